@@ -1,0 +1,12 @@
+#pragma once
+
+// The whole exported interface of libzrsched.so.
+
+#include "zrsched/cstring.h"
+#include "zrsched/cstring_collections.h"
+#include "zrsched/ctime.h"
+#include "zrsched/export.h"
+#include "zrsched/sched_config.h"
+#include "zrsched/schedule_records.h"
+#include "zrsched/task_config.h"
+#include "zrsched/win_types.h"

@@ -1,0 +1,114 @@
+#include "zrsched/ctime.h"
+
+#include <ctime>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr int64_t kInvalid = -1;
+
+bool FitsIn32Bits(int64_t seconds) {
+  return seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max();
+}
+
+struct tm FieldsToTm(int year, int month, int day, int hour, int minute, int second, int daylight) {
+  struct tm fields = {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = daylight;
+  return fields;
+}
+
+bool SameClockReading(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
+         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// mktime of the fields read with the given daylight flag, if the result
+// shows exactly the requested (normalised) clock reading.
+std::optional<time_t> InstantShowing(struct tm fields, int daylight, const struct tm& wanted) {
+  fields.tm_isdst = daylight;
+  const time_t instant = mktime(&fields);
+  struct tm shown;
+  if (!localtime_r(&instant, &shown) || !SameClockReading(shown, wanted)) return std::nullopt;
+  return instant;
+}
+
+// mktime with the daylight flag -1, made independent of whatever mktime was
+// asked before: glibc resolves an ambiguous or skipped clock reading by a
+// guess carried over from its previous call. A reading shown by two instants
+// (the hour repeated when clocks go back) gives the earlier one; a reading
+// that no instant shows (the hour skipped when clocks go forward) is read
+// with the offset in force before the change, which is the later candidate.
+time_t ZoneDecidedMktime(const struct tm& fields) {
+  struct tm wanted = fields;
+  wanted.tm_isdst = 0;
+  timegm(&wanted);  // normalises the fields into wanted
+  const std::optional<time_t> standard = InstantShowing(fields, 0, wanted);
+  const std::optional<time_t> daylight = InstantShowing(fields, 1, wanted);
+  if (standard && daylight) return std::min(*standard, *daylight);
+  if (standard) return *standard;
+  if (daylight) return *daylight;
+  struct tm in_gap = fields;
+  in_gap.tm_isdst = 0;
+  const time_t read_as_standard = mktime(&in_gap);
+  in_gap = fields;
+  in_gap.tm_isdst = 1;
+  const time_t read_as_daylight = mktime(&in_gap);
+  return std::max(read_as_standard, read_as_daylight);
+}
+
+struct tm LocalFields(__time32_t seconds) {
+  tzset();
+  const time_t instant = seconds;
+  struct tm fields = {};
+  localtime_r(&instant, &fields);
+  return fields;
+}
+
+}  // namespace
+
+CTimeSpan::CTimeSpan(long days, int hours, int minutes, int seconds)
+    : seconds_(static_cast<int64_t>(days) * 86400 + static_cast<int64_t>(hours) * 3600 +
+               static_cast<int64_t>(minutes) * 60 + seconds) {}
+
+CTime::CTime(int year, int month, int day, int hour, int minute, int second, int daylight) {
+  struct tm fields = FieldsToTm(year, month, day, hour, minute, second, daylight);
+  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(fields) : mktime(&fields);
+  time_ = static_cast<__time32_t>(FitsIn32Bits(instant) ? instant : kInvalid);
+}
+
+CTime CTime::GetCurrentTime() { return CTime(static_cast<__time32_t>(std::time(nullptr))); }
+
+int CTime::GetYear() const { return LocalFields(time_).tm_year + 1900; }
+int CTime::GetMonth() const { return LocalFields(time_).tm_mon + 1; }
+int CTime::GetDay() const { return LocalFields(time_).tm_mday; }
+int CTime::GetHour() const { return LocalFields(time_).tm_hour; }
+int CTime::GetMinute() const { return LocalFields(time_).tm_min; }
+int CTime::GetSecond() const { return LocalFields(time_).tm_sec; }
+int CTime::GetDayOfWeek() const { return LocalFields(time_).tm_wday + 1; }
+
+struct tm* CTime::GetLocalTm(struct tm* out) const {
+  *out = LocalFields(time_);
+  return out;
+}
+
+CString CTime::Format(const char* format) const {
+  const struct tm fields = LocalFields(time_);
+  char text[256];
+  const size_t length = strftime(text, sizeof text, format, &fields);
+  return CString(text, static_cast<int>(length));
+}
+
+CTime CTime::operator+(const CTimeSpan& span) const {
+  return CTime(static_cast<__time32_t>(static_cast<uint32_t>(time_) + static_cast<uint64_t>(span.GetTotalSeconds())));
+}
+
+CTime CTime::operator-(const CTimeSpan& span) const {
+  return CTime(static_cast<__time32_t>(static_cast<uint32_t>(time_) - static_cast<uint64_t>(span.GetTotalSeconds())));
+}
