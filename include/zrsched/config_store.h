@@ -14,6 +14,7 @@
 #include "zrsched/export.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/task_config.h"
+#include "zrsched/win_types.h"
 
 ZRSCHED_API unsigned int ConfigWriteScheduler(const CSchedConfig& config);
 ZRSCHED_API unsigned int ConfigReadScheduler(CSchedConfig& config);
@@ -25,10 +26,10 @@ ZRSCHED_API unsigned int ConfigModifyTask(unsigned int nIdTask, CTaskConfig& tas
 ZRSCHED_API unsigned int ConfigDeleteTask(unsigned int nIdTask);
 // Fills task from its storage and its last-run record.
 ZRSCHED_API unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task);
-// Every task number, or null. The list belongs to the caller, who hands it
+// Every task number (signed 32-bit), ended by 0, or null. The list belongs to the caller, who hands it
 // back to ConfigRemoveAllIDs.
-ZRSCHED_API long* ConfigGetAllTaskIDs();
-ZRSCHED_API void ConfigRemoveAllIDs(long* ids);
+ZRSCHED_API LONG* ConfigGetAllTaskIDs();
+ZRSCHED_API void ConfigRemoveAllIDs(LONG* ids);
 
 // Records task's LastRunTime and LastRunValue as the last run of nIdTask.
 ZRSCHED_API unsigned int ConfigWriteTaskLRI(unsigned int nIdTask, CTaskConfig& task);

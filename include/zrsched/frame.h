@@ -29,4 +29,4 @@ inline constexpr unsigned short EVENTLOG_AUDIT_FAILURE = 0x0010;
 // event log under the source "ZIRivurirez", with up to three insertion
 // strings (null ones are left out). Information entries are dropped while
 // the "LogOnlyErrors" setting is on. Reports nothing.
-ZRSCHED_API void LogEvent(unsigned short type, unsigned long id, const char* s1, const char* s2, const char* s3);
+ZRSCHED_API void LogEvent(unsigned short type, DWORD id, const char* s1, const char* s2, const char* s3);
