@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# libzrsched.so exports its interface and nothing of its inner working.
+set -euo pipefail
+build=$1
+symbols=$(nm -DC --defined-only "$build"/libzrsched.so)
+
+missing=0
+for wanted in 'repeter_jour::GetSec() const' 'FREQUENCE::GetFreqType() const' \
+              'ne_pas_entre::CheckOutHour(CTime) const' 'strListDate::InitList(CStringList*)' \
+              'EXCLUSIONS::GetFetesStruct()' 'CTaskConfig::GetStrLance() const' \
+              'CTaskConfig::SetGlobalHolidaysFlagFromString(CString)' 'CTaskConfig::s_pSchedConfig' \
+              'CTaskConfig::GetFeteDate(CString&)' 'CTaskConfig::SetFeteDate(CString)' \
+              'CSchedConfig::CSchedConfig(CSchedConfig const&)' 'CSchedConfig::GetHolidayListToString(CString&) const' \
+              'CSchedConfig::SetMailTaskListFromString(CString)' 'CTime::GetDayOfWeek() const'; do
+  if ! grep -qF -- "$wanted" <<<"$symbols"; then
+    echo "not exported: $wanted"
+    missing=1
+  fi
+done
+
+if grep -E ' zrsched::' <<<"$symbols"; then
+  echo "internal symbols are exported"
+  missing=1
+fi
+exit "$missing"
