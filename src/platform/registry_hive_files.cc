@@ -1,0 +1,113 @@
+#include "platform/registry_hive_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/state_dir.h"
+#include "platform/win_errors.h"
+
+namespace zrsched {
+namespace {
+
+constexpr mode_t kMachineDirMode = 02775;
+constexpr mode_t kMachineFileMode = 0664;
+constexpr mode_t kUsersDirMode = 01777;
+constexpr mode_t kUserDirMode = 0700;
+constexpr mode_t kUserFileMode = 0600;
+
+bool StateDirectoryIsSet() {
+  const char* dir = std::getenv("ZRSCHED_STATE_DIR");
+  return dir && *dir;
+}
+
+std::string HomeOfEffectiveUser() {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  const char* home = std::getenv("HOME");
+  return home ? home : "/";
+}
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string RegistryDirectory() { return StateDirectory() + "/registry"; }
+std::string UsersDirectory() { return RegistryDirectory() + "/users"; }
+
+// mkdir -p for the parents that the registry does not own; they get 0755.
+void MakeParents(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+    mkdir(dir.substr(0, slash).c_str(), 0755);
+  }
+}
+
+// Creates dir with exactly that mode (whatever the umask) when missing.
+void MakeDirectory(const std::string& dir, mode_t mode, gid_t group) {
+  MakeParents(dir);
+  if (mkdir(dir.c_str(), mode & 0777) != 0) return;
+  if (group != static_cast<gid_t>(-1) && chown(dir.c_str(), static_cast<uid_t>(-1), group) != 0) {
+    // Not a member of the scheduler group: the directory keeps ours.
+  }
+  chmod(dir.c_str(), mode);
+}
+
+bool IsPrivateDirectoryOfCaller(const std::string& dir) {
+  struct stat info;
+  return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+LONG CreateFileIfMissing(const std::string& path, mode_t mode, gid_t group) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  fchmod(fd, mode);
+  if (group != static_cast<gid_t>(-1) && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // Not a member of the scheduler group: the file keeps ours.
+  }
+  close(fd);
+  return ERROR_SUCCESS;
+}
+
+// The machine hive's directory, with the directory in which every user may
+// make a private directory for a user hive.
+void MakeRegistryDirectories() {
+  MakeDirectory(RegistryDirectory(), kMachineDirMode, SchedulerGroup());
+  MakeDirectory(UsersDirectory(), kUsersDirMode, static_cast<gid_t>(-1));
+}
+
+}  // namespace
+
+std::string HiveFilePath(Hive hive) {
+  if (hive == Hive::kLocalMachine) return StateDirectory() + "/registry/machine.db";
+  if (StateDirectoryIsSet()) return UsersDirectory() + "/" + std::to_string(geteuid()) + "/user.db";
+  return HomeOfEffectiveUser() + "/.local/share/zrsched/registry/user.db";
+}
+
+bool HiveFileExists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool CallerMayWriteHive(const std::string& path) {
+  return faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+         (!HiveFileExists(path) || faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0);
+}
+
+LONG PrepareHiveFile(Hive hive, const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  if (hive == Hive::kLocalMachine || StateDirectoryIsSet()) MakeRegistryDirectories();
+  if (hive == Hive::kLocalMachine) return CreateFileIfMissing(path, kMachineFileMode, SchedulerGroup());
+  MakeDirectory(dir, kUserDirMode, static_cast<gid_t>(-1));
+  if (!IsPrivateDirectoryOfCaller(dir)) return ERROR_ACCESS_DENIED;
+  return CreateFileIfMissing(path, kUserFileMode, static_cast<gid_t>(-1));
+}
+
+}  // namespace zrsched

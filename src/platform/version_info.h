@@ -1,0 +1,33 @@
+#pragma once
+
+// The system's version, as GetVersionExA reports it. This platform is none
+// of the Windows versions the library asks about: it reports Windows NT
+// platform, version 10.0. Tests may make it report another version.
+
+#include "zrsched/win_types.h"
+
+struct OSVERSIONINFOA {
+  DWORD dwOSVersionInfoSize;  // must be sizeof(OSVERSIONINFOA), 148
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  CHAR szCSDVersion[128];
+};
+static_assert(sizeof(OSVERSIONINFOA) == 148);
+
+inline constexpr DWORD VER_PLATFORM_WIN32s = 0;
+inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
+inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
+
+// Fills info; FALSE when its size field is wrong.
+BOOL GetVersionExA(OSVERSIONINFOA* info);
+
+namespace zrsched {
+
+// From now on GetVersionExA reports this platform and version (tests only).
+void ReportVersionForTesting(DWORD platform_id, DWORD major, DWORD minor);
+// Back to the version this platform really reports.
+void ReportRealVersion();
+
+}  // namespace zrsched
