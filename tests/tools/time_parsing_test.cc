@@ -1,0 +1,82 @@
+#include "time_parsing.h"
+
+#include <gtest/gtest.h>
+
+#include "exit_status.h"
+
+namespace zrcli {
+namespace {
+
+struct GoodCase {
+  const char* typed;
+  const char* start_text;
+};
+
+TEST(ParseDateTime, ReadsBothFormsIntoTheStartText) {
+  const GoodCase cases[] = {
+      {"05/03/2006 14:30", "05/03/2006 14:30:00"},
+      {"5/3/2006 14:30:45", "05/03/2006 14:30:45"},
+      {"2006-03-05 14:30", "05/03/2006 14:30:00"},
+      {"2006-03-05T14:30:45", "05/03/2006 14:30:45"},
+      {"29/02/2024 00:00", "29/02/2024 00:00:00"},
+      {"29/02/2000 23:59:59", "29/02/2000 23:59:59"},
+      {"31/12/2037 23:59:59", "31/12/2037 23:59:59"},
+  };
+  for (const GoodCase& c : cases) {
+    EXPECT_EQ(StartDateText(ParseDateTime(c.typed, "the start")), c.start_text) << c.typed;
+  }
+}
+
+struct BadCase {
+  const char* typed;
+  const char* complaint;
+};
+
+TEST(ParseDateTime, RefusesImpossibleAndMalformedTexts) {
+  const BadCase cases[] = {
+      {"31/04/2026 10:00", "not a day of the calendar"},
+      {"29/02/2026 10:00", "not a day of the calendar"},
+      {"29/02/1900 10:00", "outside the years"},
+      {"29/02/2100 10:00", "outside the years"},
+      {"00/01/2026 10:00", "not a day of the calendar"},
+      {"10/13/2026 10:00", "not a day of the calendar"},
+      {"10/01/2026 24:00", "not a time of day"},
+      {"10/01/2026 10:60", "not a time of day"},
+      {"10/01/2026 10:00:60", "not a time of day"},
+      {"10/01/2026", "needs a date and a time"},
+      {"10/01/26 10:00", "not a date"},
+      {"2026-01-10 10h00", "no time of day"},
+      {"tomorrow 10:00", "not a date"},
+      {"10/01/2026 10:00:00:00", "no time of day"},
+      {"01/01/2038 10:00", "outside the years"},
+      {"", "needs a date and a time"},
+  };
+  for (const BadCase& c : cases) {
+    try {
+      ParseDateTime(c.typed, "the start");
+      ADD_FAILURE() << "accepted '" << c.typed << "'";
+    } catch (const UsageError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << c.typed << ": " << e.what();
+    }
+  }
+}
+
+TEST(ParseDate, GivesTheHolidayForm) {
+  EXPECT_EQ(DateText(ParseDate("1/1/2027", "the holiday")), "01/01/2027");
+  EXPECT_EQ(DateText(ParseDate("2026-12-25", "the holiday")), "25/12/2026");
+  EXPECT_THROW(ParseDate("31/11/2026", "the holiday"), UsageError);
+  EXPECT_THROW(ParseDate("25/12/2026 10:00", "the holiday"), UsageError);
+}
+
+TEST(ParseMoment, TakesNowOrADateAndTime) {
+  CTime before = CTime::GetCurrentTime();
+  CTime now = ParseMoment("now", "--now");
+  EXPECT_GE(now.GetTime(), before.GetTime());
+  CTime moment = ParseMoment("05/03/2006 14:30:00", "--now");
+  EXPECT_EQ(moment.GetDay(), 5);
+  EXPECT_EQ(moment.GetHour(), 14);
+  EXPECT_EQ(LocalTimeText(moment), "05/03/2006 14:30:00");
+}
+
+}  // namespace
+}  // namespace zrcli

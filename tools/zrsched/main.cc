@@ -1,0 +1,11 @@
+// zrsched: shows and changes what the scheduler library holds.
+
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return zrcli::RunCommandLine(args);
+}

@@ -1,0 +1,68 @@
+#include "parsed_args.h"
+
+#include <algorithm>
+
+#include "exit_status.h"
+
+namespace zrcli {
+namespace {
+
+const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::string& name) {
+  auto it = std::find_if(options.begin(), options.end(), [&](const OptionSpec& o) { return name == o.name; });
+  return it == options.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+                       size_t min_operands, size_t max_operands) {
+  bool options_ended = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (!options_ended && word == "--") {
+      options_ended = true;
+    } else if (!options_ended && word.size() > 2 && word.compare(0, 2, "--") == 0) {
+      TakeOption(word.substr(2), args, i, options);
+    } else {
+      operands_.push_back(word);
+    }
+  }
+  if (operands_.size() < min_operands) throw UsageError("missing operand");
+  if (operands_.size() > max_operands) throw UsageError("unexpected operand '" + operands_[max_operands] + "'");
+}
+
+void ParsedArgs::TakeOption(const std::string& word, const std::vector<std::string>& args, size_t& index,
+                            const std::vector<OptionSpec>& options) {
+  size_t equals = word.find('=');
+  std::string name = word.substr(0, equals);
+  const OptionSpec* spec = FindOption(options, name);
+  if (spec == nullptr) throw UsageError("unknown option '--" + name + "'");
+  if (spec->kind == OptionKind::kFlag) {
+    if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
+    values_[name];
+    return;
+  }
+  if (spec->kind == OptionKind::kValue && Has(name)) throw UsageError("option '--" + name + "' given twice");
+  std::string value;
+  if (equals != std::string::npos) {
+    value = word.substr(equals + 1);
+  } else if (index + 1 < args.size()) {
+    value = args[++index];
+  } else {
+    throw UsageError("option '--" + name + "' needs a value (" + spec->value_name + ")");
+  }
+  values_[name].push_back(value);
+}
+
+std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
+  auto it = values_.find(name);
+  if (it == values_.end() || it->second.empty()) return std::nullopt;
+  return it->second.back();
+}
+
+std::vector<std::string> ParsedArgs::Values(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>() : it->second;
+}
+
+}  // namespace zrcli
