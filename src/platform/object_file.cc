@@ -1,0 +1,213 @@
+#include "platform/object_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/kernel_objects.h"
+#include "platform/posix_error.h"
+#include "platform/state_dir.h"
+
+namespace zrsched {
+namespace {
+
+constexpr DWORD kObjectMagic = 0x424F4B5A;  // "ZKOB"
+constexpr mode_t kObjectFileMode = 0660;
+
+// Owner and scheduler group only; a file that another account made stays as
+// it is (only its owner may change it).
+void RestrictToSchedulerGroup(int fd) {
+  if (fchown(fd, static_cast<uid_t>(-1), SchedulerGroup()) != 0) return;
+  (void)fchmod(fd, kObjectFileMode);
+}
+
+// The exclusive lock on "<directory>/.lock" that serialises every creation,
+// opening and letting-go of the namespace's objects.
+class NamespaceLock {
+ public:
+  explicit NamespaceLock(const std::string& directory)
+      : fd_(open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode)) {
+    if (fd_ < 0) return;
+    RestrictToSchedulerGroup(fd_);
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        close(std::exchange(fd_, -1));
+        return;
+      }
+    }
+  }
+  NamespaceLock(const NamespaceLock&) = delete;
+  NamespaceLock& operator=(const NamespaceLock&) = delete;
+  ~NamespaceLock() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// Takes or changes this descriptor's lock on the object's first byte without
+// waiting; false when another holder's lock is in the way.
+bool TrySetHoldLock(int fd, short type) {
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+// A descriptor that is closed unless handed over.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+void* MapFirstPage(int fd) {
+  void* page = mmap(nullptr, kObjectPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return page == MAP_FAILED ? nullptr : page;
+}
+
+// Empties the file and gives it its size, all zeros.
+bool Resize(int fd, unsigned long long data_size, DWORD* error) {
+  if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(kObjectPageSize + data_size)) == 0) return true;
+  *error = ErrorFromErrno(errno);
+  return false;
+}
+
+void Prepare(void* page, DWORD kind, unsigned long long data_size, const ObjectFile::Initializer& initialize) {
+  auto* header = static_cast<ObjectFileHeader*>(page);
+  header->kind = kind;
+  header->data_size = data_size;
+  initialize(static_cast<char*>(page) + kObjectStateOffset);
+  header->magic = kObjectMagic;
+}
+
+bool IsObjectOfKind(int fd, const void* page, DWORD kind) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return false;
+  const auto* header = static_cast<const ObjectFileHeader*>(page);
+  return header->magic == kObjectMagic && header->kind == kind &&
+         header->data_size <= static_cast<size_t>(status.st_size) - kObjectPageSize;
+}
+
+bool IsLongEnough(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) >= kObjectPageSize;
+}
+
+ino_t InodeOf(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 ? status.st_ino : 0;
+}
+
+bool PathStillNames(const std::string& path, int fd) {
+  struct stat by_path;
+  struct stat by_fd;
+  return lstat(path.c_str(), &by_path) == 0 && fstat(fd, &by_fd) == 0 && by_path.st_ino == by_fd.st_ino &&
+         by_path.st_dev == by_fd.st_dev;
+}
+
+}  // namespace
+
+ObjectFile::ObjectFile(std::string directory, std::string path, int fd, ino_t id, void* page)
+    : directory_(std::move(directory)), path_(std::move(path)), fd_(fd), id_(id), page_(page) {}
+
+std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& directory, const std::string& file_name,
+                                                     DWORD kind, unsigned long long data_size,
+                                                     const Initializer& initialize, bool* created, DWORD* error) {
+  NamespaceLock lock(directory);
+  if (!lock.held()) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  const std::string path = directory + "/" + file_name;
+  Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode));
+  if (fd.get() < 0) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  *created = TrySetHoldLock(fd.get(), F_WRLCK);
+  if (*created) {
+    RestrictToSchedulerGroup(fd.get());
+    if (!Resize(fd.get(), data_size, error)) return nullptr;
+  }
+  if (!TrySetHoldLock(fd.get(), F_RDLCK) || !IsLongEnough(fd.get())) {
+    *error = *created ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  if (*created) Prepare(page, kind, data_size, initialize);
+  if (!IsObjectOfKind(fd.get(), page, kind)) {
+    munmap(page, kObjectPageSize);
+    *error = ERROR_INVALID_HANDLE;  // the name belongs to an object of another kind
+    return nullptr;
+  }
+  const ino_t id = InodeOf(fd.get());
+  return std::unique_ptr<ObjectFile>(new ObjectFile(directory, path, fd.Release(), id, page));
+}
+
+std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long long data_size,
+                                                      const Initializer& initialize, DWORD* error) {
+  Descriptor fd(memfd_create("zrsched-object", MFD_CLOEXEC));
+  if (fd.get() < 0) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  if (!Resize(fd.get(), data_size, error)) return nullptr;
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  Prepare(page, kind, data_size, initialize);
+  const ino_t id = InodeOf(fd.get());
+  return std::unique_ptr<ObjectFile>(new ObjectFile(std::string(), std::string(), fd.Release(), id, page));
+}
+
+std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
+  // A fresh open of the same file gives a descriptor with a lock of its own.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+  Descriptor fd(open(self.c_str(), O_RDWR | O_CLOEXEC));
+  if (fd.get() < 0 || !TrySetHoldLock(fd.get(), F_RDLCK)) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<ObjectFile>(new ObjectFile(directory_, path_, fd.Release(), id_, page));
+}
+
+ObjectFile::~ObjectFile() {
+  if (!keep_page_mapped_) munmap(page_, kObjectPageSize);
+  if (!directory_.empty()) {
+    NamespaceLock lock(directory_);
+    if (lock.held() && TrySetHoldLock(fd_, F_WRLCK) && PathStillNames(path_, fd_)) unlink(path_.c_str());
+  }
+  close(fd_);
+}
+
+}  // namespace zrsched
