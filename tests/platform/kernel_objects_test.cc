@@ -1,0 +1,286 @@
+#include "platform/kernel_objects.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "support/child_process.h"
+#include "support/scoped_state_dir.h"
+
+namespace {
+
+const std::string kChild = ZRSCHED_TEST_BIN_DIR "/kernel_objects_child";
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  ~Handle() {
+    if (handle_) CloseHandle(handle_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HANDLE handle_;
+};
+
+HANDLE NewMutex(const char* name) { return CreateMutexA(nullptr, FALSE, name); }
+HANDLE NewAutoEvent(const char* name) { return CreateEventA(nullptr, FALSE, FALSE, name); }
+HANDLE NewBlock(const char* name, DWORD size = 4096) {
+  return CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
+}
+
+// Runs `work` on another thread and answers its result.
+template <typename Work>
+auto OnOtherThread(Work work) {
+  return std::async(std::launch::async, work).get();
+}
+
+class KernelObjectsTest : public ::testing::Test {
+ protected:
+  ScopedStateDir state_;
+};
+
+TEST_F(KernelObjectsTest, MutexIsRecursiveAndOnlyItsOwnerReleasesIt) {
+  Handle mutex(NewMutex("Recursive"));
+  ASSERT_TRUE(mutex);
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(OnOtherThread([&] { return WaitForSingleObject(mutex.get(), 30); }), WAIT_TIMEOUT);
+  EXPECT_FALSE(OnOtherThread([&] { return ReleaseMutex(mutex.get()); }));
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+  EXPECT_EQ(OnOtherThread([&] { return WaitForSingleObject(mutex.get(), 0); }), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+  EXPECT_FALSE(ReleaseMutex(mutex.get()));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
+}
+
+TEST_F(KernelObjectsTest, MutexOfAnEndedThreadIsAbandonedToTheNextWaiter) {
+  Handle mutex(NewMutex("EndedThread"));
+  EXPECT_EQ(OnOtherThread([&] { return WaitForSingleObject(mutex.get(), INFINITE); }), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 1000), WAIT_ABANDONED_0);
+  EXPECT_EQ(OnOtherThread([&] { return WaitForSingleObject(mutex.get(), 0); }), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+}
+
+TEST_F(KernelObjectsTest, MutexCreatedOwnedIsHeldByTheCreatorOnly) {
+  Handle mutex(CreateMutexA(nullptr, TRUE, "Owned"));
+  ASSERT_TRUE(mutex);
+  ChildProcess child(kChild, {"own-mutex", "Owned"});
+  EXPECT_EQ(child.ReadLine(300), "");
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+  EXPECT_EQ(child.ReadLine(), "owned");
+}
+
+TEST_F(KernelObjectsTest, MutexOfAKilledProcessIsAbandonedToWaiterAndLaterCaller) {
+  Handle mutex(NewMutex("Global\\Killed"));
+  ChildProcess child(kChild, {"own-mutex", "Global\\Killed"});
+  ASSERT_EQ(child.ReadLine(), "owned");
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 50), WAIT_TIMEOUT);
+  auto waiter = std::async(std::launch::async, [&] {
+    const DWORD result = WaitForSingleObject(mutex.get(), 10000);
+    ReleaseMutex(mutex.get());
+    return result;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  child.Kill();
+  child.Wait();
+  EXPECT_EQ(waiter.get(), WAIT_ABANDONED_0);
+  EXPECT_EQ(WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+}
+
+TEST_F(KernelObjectsTest, MutexOfAKilledProcessIsAbandonedToAWaitForAll) {
+  Handle mutex(NewMutex("KilledAll"));
+  Handle event(CreateEventA(nullptr, FALSE, TRUE, "KilledAllEvent"));
+  ChildProcess child(kChild, {"own-mutex", "KilledAll"});
+  ASSERT_EQ(child.ReadLine(), "owned");
+  const HANDLE both[] = {event.get(), mutex.get()};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 50), WAIT_TIMEOUT);
+  child.Kill();
+  child.Wait();
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 5000), WAIT_ABANDONED_0 + 1);
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_TIMEOUT);
+  EXPECT_TRUE(ReleaseMutex(mutex.get()));
+}
+
+TEST_F(KernelObjectsTest, EventsResetAutomaticallyOrByHand) {
+  struct Case {
+    BOOL manual_reset;
+    DWORD second_wait;
+  };
+  for (const Case& c : {Case{FALSE, WAIT_TIMEOUT}, Case{TRUE, WAIT_OBJECT_0}}) {
+    SCOPED_TRACE(c.manual_reset);
+    Handle event(CreateEventA(nullptr, c.manual_reset, FALSE, nullptr));
+    EXPECT_EQ(WaitForSingleObject(event.get(), 20), WAIT_TIMEOUT);
+    EXPECT_TRUE(SetEvent(event.get()));
+    EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(event.get(), 0), c.second_wait);
+    EXPECT_TRUE(ResetEvent(event.get()));
+    EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_TIMEOUT);
+  }
+}
+
+TEST_F(KernelObjectsTest, EventSetInAnotherProcessWakesAWaiter) {
+  Handle event(NewAutoEvent("Wake"));
+  auto waiter = std::async(std::launch::async, [&] { return WaitForSingleObject(event.get(), 10000); });
+  ChildProcess child(kChild, {"set-event", "Wake"});
+  EXPECT_EQ(child.ReadLine(), "set");
+  EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+TEST_F(KernelObjectsTest, WaitForAnyAnswersTheFirstReadyObjectInOrder) {
+  Handle first(NewAutoEvent(nullptr));
+  Handle second(NewAutoEvent(nullptr));
+  Handle third(NewAutoEvent(nullptr));
+  const HANDLE all[] = {first.get(), second.get(), third.get()};
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 20), WAIT_TIMEOUT);
+  SetEvent(third.get());
+  SetEvent(second.get());
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), WAIT_OBJECT_0 + 1);
+  EXPECT_EQ(WaitForMultipleObjects(3, all, FALSE, 0), WAIT_OBJECT_0 + 2);
+  auto waiter = std::async(std::launch::async, [&] { return WaitForMultipleObjects(3, all, FALSE, 10000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  SetEvent(first.get());
+  EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
+}
+
+TEST_F(KernelObjectsTest, WaitForAllTakesNothingUntilItCanTakeEverything) {
+  Handle mutex(NewMutex(nullptr));
+  Handle event(NewAutoEvent(nullptr));
+  const HANDLE both[] = {mutex.get(), event.get()};
+
+  // Event unsignalled: the free mutex is left free.
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), WAIT_TIMEOUT);
+  EXPECT_EQ(OnOtherThread([&] {
+              const DWORD result = WaitForSingleObject(mutex.get(), 0);
+              ReleaseMutex(mutex.get());
+              return result;
+            }),
+            WAIT_OBJECT_0);
+
+  // Mutex owned elsewhere: the signal is left in place.
+  SetEvent(event.get());
+  std::promise<void> taken, done;
+  std::thread owner([&] {
+    WaitForSingleObject(mutex.get(), INFINITE);
+    taken.set_value();
+    done.get_future().wait();
+    ReleaseMutex(mutex.get());
+  });
+  taken.get_future().wait();
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 30), WAIT_TIMEOUT);
+  auto waiter = std::async(std::launch::async, [&] {
+    const DWORD result = WaitForMultipleObjects(2, both, TRUE, 10000);
+    ReleaseMutex(mutex.get());
+    return result;
+  });
+  done.set_value();
+  owner.join();
+  EXPECT_EQ(waiter.get(), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_TIMEOUT);  // consumed with the mutex
+}
+
+TEST_F(KernelObjectsTest, NamesOpenTheSameObjectWithOrWithoutGlobalPrefix) {
+  Handle created(NewAutoEvent("Global\\Shared"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+  Handle opened(NewAutoEvent("Shared"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  SetEvent(opened.get());
+  EXPECT_EQ(WaitForSingleObject(created.get(), 0), WAIT_OBJECT_0);
+
+  Handle other_kind(NewMutex("Shared"));
+  EXPECT_FALSE(other_kind);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(KernelObjectsTest, BlockIsSharedAndFreshOnceEveryHolderHasGone) {
+  {
+    Handle mapping(NewBlock("Global\\Block"));
+    auto* word = static_cast<DWORD*>(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(*word, 0u);
+    ChildProcess child(kChild, {"hold-block", "Global\\Block"});
+    EXPECT_EQ(child.ReadLine(), "existing 0");
+    EXPECT_EQ(child.ReadLine(), "ready");
+    EXPECT_EQ(*word, 1234u);
+    *word = 99;
+    UnmapViewOfFile(word);
+  }
+  ChildProcess child(kChild, {"hold-block", "Global\\Block"});
+  EXPECT_EQ(child.ReadLine(), "created 0");
+  EXPECT_EQ(child.ReadLine(), "ready");
+  {
+    Handle mapping(NewBlock("Global\\Block"));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  }
+  child.Kill();
+  child.Wait();
+  Handle mapping(NewBlock("Global\\Block"));
+  EXPECT_EQ(GetLastError(), ERROR_SUCCESS);  // the killed holder let go too
+  auto* word = static_cast<DWORD*>(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(word, nullptr);
+  EXPECT_EQ(*word, 0u);
+  UnmapViewOfFile(word);
+}
+
+TEST_F(KernelObjectsTest, ViewKeepsTheBlockAliveAfterItsHandleIsClosed) {
+  HANDLE mapping = NewBlock("Viewed");
+  auto* word = static_cast<DWORD*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+  ASSERT_NE(word, nullptr);
+  *word = 7;
+  CloseHandle(mapping);
+  ChildProcess child(kChild, {"hold-block", "Viewed"});
+  EXPECT_EQ(child.ReadLine(), "existing 7");
+  EXPECT_TRUE(UnmapViewOfFile(word));
+  EXPECT_FALSE(UnmapViewOfFile(word));
+}
+
+TEST_F(KernelObjectsTest, ObjectFilesAreClosedToEveryoneButOwnerAndGroup) {
+  Handle mutex(NewMutex("Private"));
+  const std::filesystem::path directory = state_.path() + "/kernel";
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    struct stat status;
+    ASSERT_EQ(stat(entry.path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07, 0u) << entry.path();
+    ++files;
+  }
+  EXPECT_GE(files, 1);
+  struct stat status;
+  ASSERT_EQ(stat(directory.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07, 0u);
+}
+
+TEST_F(KernelObjectsTest, BadHandlesAndArgumentsFailCleanly) {
+  Handle mapping(NewBlock(nullptr));
+  Handle event(NewAutoEvent(nullptr));
+  const HANDLE bogus = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0x7FFC));
+  EXPECT_FALSE(CloseHandle(bogus));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(WaitForSingleObject(bogus, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForSingleObject(mapping.get(), 0), WAIT_FAILED);
+  EXPECT_FALSE(SetEvent(mapping.get()));
+  EXPECT_FALSE(ReleaseMutex(event.get()));
+  const HANDLE twice[] = {event.get(), event.get()};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForMultipleObjects(0, twice, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(MapViewOfFile(event.get(), FILE_MAP_ALL_ACCESS, 0, 0, 0), nullptr);
+  EXPECT_EQ(MapViewOfFile(mapping.get(), FILE_MAP_ALL_ACCESS, 0, 0, 8192), nullptr);
+  EXPECT_EQ(NewBlock("Empty", 0), nullptr);
+  EXPECT_EQ(NewMutex(std::string(300, 'x').c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+}  // namespace
