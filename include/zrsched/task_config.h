@@ -102,6 +102,55 @@ class ZRSCHED_API CTaskConfig {
   // Rebuilds Exclus.Fetes from its text form; an empty text keeps the list.
   void SetFeteDate(CString text);
 
+  // Scheduling. The start time S of the task is its DateHour read with the
+  // daylight flag -1 (the time -1 for an empty DateHour). None of these
+  // change the task. A "wall-clock" time is a time rebuilt from its local
+  // fields with the daylight flag 0, so that two of them differ by the
+  // difference of their clock readings.
+
+  // The start-time fields of DateHour ("dd/mm/yyyy hh:mm[:ss]"), each read
+  // as atoi reads its fixed characters; a missing piece gives 0.
+  void GetSetTime(int& year, int& month, int& day, int& hour, int& minute, int& second) const;
+  // The local date of t as "dd/mm/yyyy".
+  CString GetDateFromTime(CTime t) const;
+  // 1 if the task must not run at t: its week day or time of day is
+  // excluded, or its date is a holiday (the task's own list, or the
+  // scheduler-wide one when GlobalHolidaysFlag is set). The first test that
+  // needs the scheduler-wide list creates s_pSchedConfig, once per process
+  // and safely from several threads, unless a caller has set it.
+  int Exclusion(CTime t) const;
+  // 1 if no hours of the day are excluded (the span's ends are equal).
+  int IsExclusionHours() const;
+  // Compares S with b (and a): mode -1 a <= S <= b, 0 S <= b, 1 S == b,
+  // 2 and 3 S >= b; any other mode gives 0.
+  int OKDate(int mode, CTime a, CTime b) const;
+  // 1 if S >= t.
+  int DateAfterNow(CTime t) const;
+  // 1 if t is exactly an occurrence of the monthly repetition: a whole
+  // number of periods of months after the start month, counted across
+  // years, on the start's day and time of day.
+  int OKRepeterMois(CTime t) const;
+  // 1 if the wall-clock time of t lies a whole number of periods after the
+  // start's wall-clock time.
+  int OKRepeterJour(CTime t) const;
+  int IsChaqueDemarage() const;
+  // Seconds from now to the next due time for a frequency type (0 once,
+  // 1 repetition in seconds, 2 repetition in months), ignoring exclusions,
+  // as an unsigned 32-bit number (a due time before now wraps to a large
+  // number). Any other type gives 1.
+  unsigned GetTimer(unsigned type, CTime now) const;
+  // Seconds from now to the next occurrence of the repetition (type 1 or 2)
+  // that Exclusion allows; 1 for a monthly occurrence already passed in
+  // now's month. 0 for any other type, a zero period, or when no allowed
+  // occurrence lies within ten years of now (or of the start, if later);
+  // -1 if the search fails for want of memory.
+  int GetAddedFreeTime(int type, CTime now) const;
+  // The first of the seven days from the start date whose time, just after
+  // the excluded span of the day (midnight without one), the task's week
+  // days, hours and own holidays allow; message is emptied. When the whole
+  // week is excluded, message is "Error" and the result is S.
+  CTime GetFreeTime(CString& message) const;
+
   // The scheduler-wide settings whose holiday list applies to tasks with
   // GlobalHolidaysFlag set; null until first needed. A caller may set it
   // first. The library never frees it.

@@ -1,0 +1,55 @@
+#pragma once
+
+// The occurrences of an intra-day repetition, and the search for the first
+// one that the task's exclusions allow.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "engine/start_time.h"
+#include "zrsched/ctime.h"
+#include "zrsched/task_config.h"
+
+namespace zrsched {
+
+// Occurrence k (k >= 1) of a repetition every `period` seconds from the
+// start S: C(k) = S + k * period real seconds, and its clock time T(k), the
+// instant whose clock reads the start's clock advanced by k * period (C(k)
+// moved back by the daylight-saving shift between S and C(k)), so that
+// occurrences keep their time of day across clock changes.
+class DayRepetition {
+ public:
+  DayRepetition(const StartFields& start, int64_t period);
+
+  int64_t Period() const { return period_; }
+  CTime Start() const { return start_; }
+  CTime StartWallClock() const { return start_wall_; }
+  // C(k) as a plain count of seconds, which may lie beyond the 32-bit range.
+  int64_t OccurrenceSeconds(int64_t k) const { return start_.GetTime() + k * period_; }
+  CTime Occurrence(int64_t k) const { return CTime(static_cast<__time32_t>(OccurrenceSeconds(k))); }
+  CTime ClockTime(int64_t k) const;
+  // The first occurrence after k whose clock time may lie at or after
+  // `until`; k + 1 when a clock change among the occurrences in between
+  // makes their clock times other than evenly spaced.
+  int64_t FirstReaching(int64_t k, CTime until) const;
+
+ private:
+  // The daylight-saving shift between S and C(k): 0, or plus or minus an hour.
+  int64_t Shift(int64_t k) const;
+
+  CTime start_;
+  CTime start_wall_;
+  int64_t period_;
+};
+
+// Occurrences the search passes over without testing them.
+using SkipOccurrence = std::function<bool(int64_t k)>;
+
+// The first k >= first whose clock time the task's exclusions allow and
+// that `skip` (when given) does not pass over; none once the occurrences go
+// past `last` (a count of seconds within the 32-bit range).
+std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
+                                              int64_t first, int64_t last, const SkipOccurrence& skip = nullptr);
+
+}  // namespace zrsched

@@ -1,0 +1,23 @@
+#pragma once
+
+// Why a task must not run at a moment: the whole local day is excluded (its
+// week day or a holiday), or its time of day lies in the excluded span.
+
+#include <ctime>
+
+#include "zrsched/cstring.h"
+#include "zrsched/ctime.h"
+#include "zrsched/task_config.h"
+
+namespace zrsched {
+
+enum class ExclusionReason { kAllowed, kExcludedDay, kExcludedHours };
+
+// The tests of CTaskConfig::Exclusion in their order, the first hit giving
+// its reason.
+ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t);
+
+// "dd/mm/yyyy" of local fields.
+CString DateText(const struct tm& local);
+
+}  // namespace zrsched

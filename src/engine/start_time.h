@@ -1,0 +1,60 @@
+#pragma once
+
+// The start of a task as its DateHour reads, and the clock arithmetic that
+// every scheduling member shares.
+
+#include <cstdint>
+
+#include "zrsched/ctime.h"
+#include "zrsched/task_config.h"
+
+namespace zrsched {
+
+// The six start-time fields of DateHour, month 1-12 as written (not
+// normalised).
+struct StartFields {
+  int year;
+  int month;
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+
+StartFields ReadStartFields(const CTaskConfig& task);
+
+// The start fields as a time: daylight -1 gives the start time S, 0 its
+// wall-clock reading.
+CTime StartTimeOf(const StartFields& start, int daylight = -1);
+
+struct YearMonth {
+  int year;
+  int month;
+};
+
+// A month number above 11 carried into the year: month 12 becomes month 0
+// of the next year, which a time normalises back to December, and month 13
+// January of the next year.
+YearMonth CarryMonths(int year, int month);
+
+// The start's day and time of day in month `month` of `year`, the month
+// carried first, the day normalised as mktime does (31 April is 1 May).
+CTime MonthlyOccurrence(const StartFields& start, int year, int month);
+
+// Months from the start month to the local month of t, counted across
+// years; negative when t's month lies before the start month.
+int MonthsAfterStart(const StartFields& start, CTime t);
+
+// t rebuilt from its own local fields with the daylight flag 0: two such
+// times differ by the difference of their clock readings.
+CTime WallClock(CTime t);
+
+// Seconds of a span from one time to another, daylight changes included.
+inline int64_t SecondsBetween(CTime from, CTime to) { return (to - from).GetTotalSeconds(); }
+
+// numerator / denominator rounded up. REQUIRES: denominator > 0.
+inline int64_t CeilDiv(int64_t numerator, int64_t denominator) {
+  return numerator / denominator + (numerator % denominator > 0 ? 1 : 0);
+}
+
+}  // namespace zrsched
