@@ -4,11 +4,31 @@
 
 namespace zrsched {
 
+namespace {
+
+// An excluded run lasts at most a day and the hour a clock change adds:
+// a longer period never has an occurrence to step over.
+constexpr int64_t kLongestExcludedRun = 90000;
+
+}  // namespace
+
 DayRepetition::DayRepetition(const StartFields& start, int64_t period)
     : start_(StartTimeOf(start)), start_wall_(StartTimeOf(start, 0)), period_(period) {}
 
+int64_t DayRepetition::DaylightAdvance(CTime t) const {
+  struct tm local;
+  t.GetLocalTm(&local);
+  for (const KnownAdvance& known : known_advances_) {
+    if (known.utc_offset == local.tm_gmtoff && known.daylight == local.tm_isdst) return known.advance;
+  }
+  const int64_t advance = SecondsBetween(t, WallClock(t));
+  known_advances_.push_back({local.tm_gmtoff, local.tm_isdst, advance});
+  return advance;
+}
+
 int64_t DayRepetition::Shift(int64_t k) const {
-  return SecondsBetween(start_wall_, WallClock(Occurrence(k))) - k * period_;
+  const CTime occurrence = Occurrence(k);
+  return SecondsBetween(start_wall_, occurrence) + DaylightAdvance(occurrence) - k * period_;
 }
 
 CTime DayRepetition::ClockTime(int64_t k) const { return start_ + CTimeSpan(k * period_ - Shift(k)); }
@@ -34,7 +54,8 @@ std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const Day
     const CTime clock_time = repetition.ClockTime(k);
     const ExclusionReason reason = WhyExcluded(task, clock_time);
     if (reason == ExclusionReason::kAllowed) return k;
-    k = repetition.FirstReaching(k, ExcludedUntil(task, clock_time, reason));
+    k = repetition.Period() < kLongestExcludedRun ? repetition.FirstReaching(k, ExcludedUntil(task, clock_time, reason))
+                                                  : k + 1;
   }
   return std::nullopt;
 }

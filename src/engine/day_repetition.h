@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "engine/start_time.h"
 #include "zrsched/ctime.h"
@@ -37,10 +38,21 @@ class DayRepetition {
  private:
   // The daylight-saving shift between S and C(k): 0, or plus or minus an hour.
   int64_t Shift(int64_t k) const;
+  // W(t) - t: how far t's clock reads ahead of standard time.
+  int64_t DaylightAdvance(CTime t) const;
+
+  // W(t) - t for each UTC offset met so far: it is the same for every
+  // instant with that offset, and working it out is the dearest step.
+  struct KnownAdvance {
+    long utc_offset;
+    int daylight;
+    int64_t advance;
+  };
 
   CTime start_;
   CTime start_wall_;
   int64_t period_;
+  mutable std::vector<KnownAdvance> known_advances_;
 };
 
 // Occurrences the search passes over without testing them.

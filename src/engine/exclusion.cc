@@ -1,14 +1,28 @@
 #include "engine/exclusion.h"
 
+#include <cstdint>
+
 #include "engine/scheduler_holidays.h"
 
 namespace zrsched {
 
 namespace {
 
-bool IsHoliday(const CTaskConfig& task, CString& date) {
+constexpr int64_t kLastSecondOfDay = 86399;
+
+bool IsHoliday(const CTaskConfig& task, const struct tm& local) {
+  CString date = DateText(local);
   if (task.GlobalHolidaysFlag == 0) return task.Exclus.CheckFetes(date) == 1;
   return IsSchedulerWideHoliday(date);
+}
+
+bool SpanCoversTheWholeDay(const ne_pas_entre& span) {
+  const bool usual = span.fromHour < 24 && span.fromMinute < 60 && span.fromSecond < 60 && span.toHour < 24 &&
+                     span.toMinute < 60 && span.toSecond < 60;
+  const int64_t from = int64_t{span.fromHour} * 3600 + span.fromMinute * 60 + span.fromSecond;
+  const int64_t to = int64_t{span.toHour} * 3600 + span.toMinute * 60 + span.toSecond;
+  if (!usual || from == to) return false;
+  return from < to ? from == 0 && to == kLastSecondOfDay : to + 1 >= from;
 }
 
 }  // namespace
@@ -19,14 +33,22 @@ CString DateText(const struct tm& local) {
   return text;
 }
 
+// The date text is made only when the holiday test needs it: it changes no
+// answer and is the dearest part of the test.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t) {
   struct tm local;
   t.GetLocalTm(&local);
-  CString date = DateText(local);
   if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedDay;
   if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
-  if (IsHoliday(task, date)) return ExclusionReason::kExcludedDay;
+  if (IsHoliday(task, local)) return ExclusionReason::kExcludedDay;
   return ExclusionReason::kAllowed;
+}
+
+bool ExcludesEveryMoment(const CTaskConfig& task) {
+  const semaine& week = task.Exclus.Week;
+  const bool every_week_day = week.monday == 1 && week.tuesday == 1 && week.wednesday == 1 && week.thursday == 1 &&
+                              week.friday == 1 && week.saturday == 1 && week.sunday == 1;
+  return every_week_day || SpanCoversTheWholeDay(task.Exclus.Hours);
 }
 
 }  // namespace zrsched

@@ -17,6 +17,10 @@ enum class ExclusionReason { kAllowed, kExcludedDay, kExcludedHours };
 // its reason.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t);
 
+// True when no moment can pass: every week day is excluded, or the excluded
+// span covers the whole day.
+bool ExcludesEveryMoment(const CTaskConfig& task);
+
 // "dd/mm/yyyy" of local fields.
 CString DateText(const struct tm& local);
 

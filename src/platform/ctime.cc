@@ -39,6 +39,30 @@ std::optional<time_t> InstantShowing(struct tm fields, int daylight, const struc
   return instant;
 }
 
+// The UTC offsets in force within a day either side of a clock reading
+// cover every offset an instant showing that reading can have, since no
+// zone changes its clocks twice within two days.
+constexpr time_t kOffsetProbeDistance = 90000;
+
+// The earliest instant whose local clock shows the reading, found from the
+// offsets in force around it; none when the reading falls in a skipped hour.
+std::optional<time_t> EarliestInstantShowing(const struct tm& wanted) {
+  struct tm as_utc = wanted;
+  const time_t reading = timegm(&as_utc);
+  std::optional<time_t> earliest;
+  std::optional<long> tried_offset;
+  for (const time_t probe : {reading - kOffsetProbeDistance, reading, reading + kOffsetProbeDistance}) {
+    struct tm around;
+    if (!localtime_r(&probe, &around) || around.tm_gmtoff == tried_offset) continue;
+    tried_offset = around.tm_gmtoff;
+    const time_t candidate = reading - around.tm_gmtoff;
+    struct tm shown;
+    if (!localtime_r(&candidate, &shown) || !SameClockReading(shown, wanted)) continue;
+    if (!earliest || candidate < *earliest) earliest = candidate;
+  }
+  return earliest;
+}
+
 // mktime with the daylight flag -1, made independent of whatever mktime was
 // asked before: glibc resolves an ambiguous or skipped clock reading by a
 // guess carried over from its previous call. A reading shown by two instants
@@ -49,6 +73,8 @@ time_t ZoneDecidedMktime(const struct tm& fields) {
   struct tm wanted = fields;
   wanted.tm_isdst = 0;
   timegm(&wanted);  // normalises the fields into wanted
+  tzset();
+  if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
   const std::optional<time_t> standard = InstantShowing(fields, 0, wanted);
   const std::optional<time_t> daylight = InstantShowing(fields, 1, wanted);
   if (standard && daylight) return std::min(*standard, *daylight);
