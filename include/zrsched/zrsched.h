@@ -6,6 +6,7 @@
 #include "zrsched/cstring_collections.h"
 #include "zrsched/ctime.h"
 #include "zrsched/export.h"
+#include "zrsched/registry.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/schedule_records.h"
 #include "zrsched/task_config.h"

@@ -1,9 +1,9 @@
 // Builds a task with the installed library's model and prints what the
 // library makes of it; exits 0 when the answers are the expected ones.
 
-#include <cstdio>
-
 #include <zrsched/zrsched.h>
+
+#include <cstdio>
 
 int main() {
   CTaskConfig task;

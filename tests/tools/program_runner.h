@@ -4,7 +4,9 @@
 // directory and root of the test's own, and collects what it printed.
 
 #include <fcntl.h>
-#include <spawn.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,30 +47,50 @@ class ProgramRunner {
 
   // Runs the program with args; stdin_text is what it reads on its input.
   ProgramResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "") const {
-    std::string in_path = dir_ + "/stdin", out_path = dir_ + "/stdout", err_path = dir_ + "/stderr";
-    std::ofstream(in_path) << stdin_text;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    return Spawn(args, stdin_text, false);
+  }
+
+  // Runs the program as the unprivileged account "nobody", which may read
+  // the state directory but not change the machine registry.
+  ProgramResult RunAsNobody(const std::vector<std::string>& args) const {
+    std::filesystem::permissions(dir_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    return Spawn(args, "", true);
+  }
+
+ private:
+  ProgramResult Spawn(const std::vector<std::string>& args, const std::string& stdin_text, bool as_nobody) const {
+    const std::string in_path = dir_ + "/stdin", out_path = dir_ + "/stdout", err_path = dir_ + "/stderr";
+    for (const std::string& path : {in_path, out_path, err_path}) {
+      std::ofstream(path, std::ios::trunc) << (path == in_path ? stdin_text : "");
+      chmod(path.c_str(), 0666);
+    }
     std::vector<std::string> env_text = Environment();
     std::vector<char*> argv = Pointers(args, ZRSCHED_PROGRAM);
     std::vector<char*> envp = Pointers(env_text, nullptr);
-    pid_t pid = 0;
-    ProgramResult result;
-    if (posix_spawn(&pid, ZRSCHED_PROGRAM, &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int wait_status = 0;
-      waitpid(pid, &wait_status, 0);
-      if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+    struct passwd* nobody = getpwnam("nobody");
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (as_nobody && (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
+                        setuid(nobody->pw_uid) != 0)) {
+        _exit(127);
+      }
+      int in = open(in_path.c_str(), O_RDONLY), out = open(out_path.c_str(), O_WRONLY),
+          err = open(err_path.c_str(), O_WRONLY);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+      execve(ZRSCHED_PROGRAM, argv.data(), envp.data());
+      _exit(127);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    ProgramResult result;
+    int wait_status = 0;
+    if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+      result.status = WEXITSTATUS(wait_status);
+    }
     result.out = ReadFile(out_path);
     result.err = ReadFile(err_path);
     return result;
   }
 
- private:
   std::vector<std::string> Environment() const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {

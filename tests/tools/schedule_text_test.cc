@@ -14,8 +14,8 @@ TEST(ParsePeriod, ReadsUnitsInOrder) {
     const char* shown;
   };
   const Case cases[] = {
-      {"1h", 3600, "1h"},       {"1d2h30m", 95400, "1d2h30m"}, {"90m", 5400, "90m"},
-      {"45s", 45, "45s"},       {"1D", 86400, "1d"},           {"0d1s", 1, "1s"},
+      {"1h", 3600, "1h"}, {"1d2h30m", 95400, "1d2h30m"}, {"90m", 5400, "90m"},
+      {"45s", 45, "45s"}, {"1D", 86400, "1d"},           {"0d1s", 1, "1s"},
   };
   for (const Case& c : cases) {
     repeter_jour period = ParsePeriod(c.typed);

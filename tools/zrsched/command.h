@@ -16,10 +16,10 @@ struct Command {
   const char* operands;            // shown in the synopsis, "" when none
   size_t min_operands;
   size_t max_operands;
-  const char* summary;             // one line, shown in the lists
-  const char* description;         // shown by --help, may be ""
+  const char* summary;      // one line, shown in the lists
+  const char* description;  // shown by --help, may be ""
   std::vector<OptionSpec> options;
-  bool prints_data;                // accepts --json
+  bool prints_data;  // accepts --json
   int (*run)(const ParsedArgs& args);
 };
 
@@ -27,6 +27,7 @@ struct Command {
 const std::vector<Command>& AllCommands();
 
 // The command groups; each lives in the file of its group.
+std::vector<Command> SetupCommands();
 std::vector<Command> DemoCommands();
 
 }  // namespace zrcli

@@ -1,10 +1,15 @@
-// "zrsched demo": the library's main job end to end, each step saying what
-// it does.
+// "zrsched demo": the library's main job end to end. Every step is a real
+// zrsched command, shown before it runs, in a process of its own that loads
+// the library afresh with the demo's state directory and root.
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "command.h"
 #include "exit_status.h"
 #include "task_options.h"
@@ -45,32 +50,87 @@ std::vector<DemoTask> DemoTasks() {
   };
 }
 
+// The state directory and root the demo works in: the ones given, or new
+// temporary ones that go away when the demo ends (unless kept).
+class DemoPlace {
+ public:
+  explicit DemoPlace(const ParsedArgs& args) : keep_(args.Has("keep")) {
+    if (args.Has("state-dir") != args.Has("root")) throw UsageError("give both --state-dir and --root, or neither");
+    if (args.Has("state-dir")) {
+      state_ = std::filesystem::absolute(*args.Value("state-dir")).string();
+      root_ = std::filesystem::absolute(*args.Value("root")).string();
+      keep_ = true;
+    } else {
+      std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-demo.XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) throw OperationFailed("cannot make a temporary directory");
+      temporary_ = pattern;
+      state_ = temporary_ + "/state";
+      root_ = temporary_ + "/root";
+    }
+    std::filesystem::create_directories(state_);
+    setenv("ZRSCHED_STATE_DIR", state_.c_str(), 1);
+  }
+  ~DemoPlace() {
+    std::error_code ignored;
+    if (!keep_ && !temporary_.empty()) std::filesystem::remove_all(temporary_, ignored);
+  }
+  DemoPlace(const DemoPlace&) = delete;
+  DemoPlace& operator=(const DemoPlace&) = delete;
+
+  const std::string& state() const { return state_; }
+  const std::string& root() const { return root_; }
+  bool kept() const { return keep_; }
+
+ private:
+  bool keep_;
+  std::string temporary_;
+  std::string state_;
+  std::string root_;
+};
+
 void Step(int number, const std::string& what) { std::cout << "\n== Step " << number << ": " << what << "\n"; }
 
-std::string Quoted(const std::vector<std::string>& words) {
-  std::string text;
+std::string Shown(const std::vector<std::string>& words) {
+  std::string text = "$ zrsched";
   for (const std::string& word : words) {
-    bool plain = word.find_first_of(" \\\"'") == std::string::npos && !word.empty();
+    bool plain = !word.empty() && word.find_first_of(" \\\"'") == std::string::npos;
     text += " " + (plain ? word : "\"" + word + "\"");
   }
   return text;
 }
 
+// Shows the command, runs it, and stops the demo when it fails.
+std::string Run(const std::vector<std::string>& words) {
+  std::cout << Shown(words) << "\n";
+  std::string output;
+  int status = RunSelf(words, &output);
+  if (status != kExitOk) throw OperationFailed("the demo step \"" + Shown(words).substr(2) + "\" failed");
+  return output;
+}
+
 void DescribeTasks() {
   for (const DemoTask& demo_task : DemoTasks()) {
-    std::cout << "Describing " << demo_task.what << ":\n  zrsched task add" << Quoted(demo_task.options) << "\n";
+    std::vector<std::string> words = {"task", "add"};
+    words.insert(words.end(), demo_task.options.begin(), demo_task.options.end());
+    std::cout << "Describing " << demo_task.what << ":\n" << Shown(words) << "\n";
     CTaskConfig task;
     ApplyTaskOptions(ParsedArgs(demo_task.options, TaskFieldOptions(), 0, 0), task);
     PrintTask(std::cout, 0, task);
   }
 }
 
-int RunDemo(const ParsedArgs&) {
+int RunDemo(const ParsedArgs& args) {
+  DemoPlace place(args);
   std::cout << "The scheduler library's main job, step by step.\n";
-  Step(1, "describe three tasks with their schedules and exclusions");
+  Step(1, "a fresh state directory (registry, kernel objects) and root directory");
+  std::cout << "state directory " << place.state() << "\nroot directory  " << place.root() << "\n";
+  Step(2, "install the scheduler: root directory, service record, event source");
+  Run({"setup", "--root", place.root()});
+  Step(3, "describe three tasks with their schedules and exclusions");
   DescribeTasks();
   std::cout << "\nThe settings file, the scheduling engine and the message queues are not part of this\n"
                "build yet; the demo stops here.\n";
+  if (place.kept()) std::cout << "\nKept: " << place.state() << " and " << place.root() << "\n";
   return kExitOk;
 }
 
@@ -84,8 +144,10 @@ std::vector<Command> DemoCommands() {
            "show the library's main job end to end",
            "Sets up a fresh temporary state directory and root, adds three tasks, lists them\n"
            "with their next runs, records a run, passes a message between two processes and\n"
-           "dumps the settings file. Each step says what it does.",
-           {},
+           "dumps the settings file. Each step shows the zrsched command it runs.",
+           {{"state-dir", OptionKind::kValue, "DIR", "work in this state directory instead of a temporary one"},
+            {"root", OptionKind::kValue, "DIR", "work in this root directory (with --state-dir)"},
+            {"keep", OptionKind::kFlag, "", "keep the temporary directories"}},
            false,
            RunDemo}};
 }

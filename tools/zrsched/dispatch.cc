@@ -69,7 +69,9 @@ int RunWithoutCommand(const std::vector<std::string>& args) {
   }
   if (IsGroup(args[0])) {
     bool help = args.size() > 1 && AsksForHelp({args[1]});
-    if (!help) std::cerr << "zrsched: " << (args.size() > 1 ? "unknown subcommand '" + args[1] + "'" : "missing subcommand") << "\n";
+    if (!help)
+      std::cerr << "zrsched: " << (args.size() > 1 ? "unknown subcommand '" + args[1] + "'" : "missing subcommand")
+                << "\n";
     PrintGroupHelp(help ? std::cout : std::cerr, args[0]);
     return help ? kExitOk : kExitUsage;
   }

@@ -29,8 +29,8 @@ class JsonWriter {
   JsonWriter& Field(std::string_view key, std::string_view text) { return Key(key).String(text); }
   JsonWriter& Field(std::string_view key, const char* text) { return Key(key).String(text); }
   template <typename Integer>
-    requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>)
-  JsonWriter& Field(std::string_view key, Integer value) {
+  requires(std::is_integral_v<Integer> && !std::is_same_v<Integer, bool>) JsonWriter& Field(std::string_view key,
+                                                                                            Integer value) {
     return Key(key).Number(static_cast<int64_t>(value));
   }
   JsonWriter& Field(std::string_view key, bool value) { return Key(key).Bool(value); }

@@ -23,8 +23,8 @@ uint32_t ParseUnsigned(const std::string& text, const std::string& what, uint32_
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   int64_t value = 0;
   if (!ReadWhole(text, hex ? 16 : 10, value) || value < min || value > max) {
-    throw UsageError(what + " must be a whole number from " + std::to_string(min) + " to " +
-                     std::to_string(max) + ", not '" + text + "'");
+    throw UsageError(what + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not '" + text + "'");
   }
   return static_cast<uint32_t>(value);
 }

@@ -10,8 +10,7 @@ namespace zrcli {
 
 // A decimal number, or hexadecimal after "0x", from min to max. Throws
 // UsageError naming what for anything else.
-uint32_t ParseUnsigned(const std::string& text, const std::string& what, uint32_t min = 0,
-                       uint32_t max = UINT32_MAX);
+uint32_t ParseUnsigned(const std::string& text, const std::string& what, uint32_t min = 0, uint32_t max = UINT32_MAX);
 // A signed 32-bit decimal number.
 int32_t ParseSigned(const std::string& text, const std::string& what);
 // A task number: 1 to 2147483647.

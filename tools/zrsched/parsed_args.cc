@@ -60,6 +60,12 @@ std::optional<std::string> ParsedArgs::Value(const std::string& name) const {
   return it->second.back();
 }
 
+std::string ParsedArgs::Required(const std::string& name) const {
+  std::optional<std::string> value = Value(name);
+  if (!value) throw UsageError("option '--" + name + "' is required");
+  return *value;
+}
+
 std::vector<std::string> ParsedArgs::Values(const std::string& name) const {
   auto it = values_.find(name);
   return it == values_.end() ? std::vector<std::string>() : it->second;

@@ -17,7 +17,7 @@ enum class OptionKind {
 };
 
 struct OptionSpec {
-  const char* name;        // without the leading "--"
+  const char* name;  // without the leading "--"
   OptionKind kind;
   const char* value_name;  // shown in the help, "" for flags
   const char* help;
@@ -37,6 +37,9 @@ class ParsedArgs {
   bool Has(const std::string& name) const { return values_.count(name) != 0; }
   std::optional<std::string> Value(const std::string& name) const;
   std::vector<std::string> Values(const std::string& name) const;
+  // The value of an option that the command cannot do without; throws
+  // UsageError when it was not given.
+  std::string Required(const std::string& name) const;
   bool Json() const { return Has("json"); }
 
  private:

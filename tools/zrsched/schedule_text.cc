@@ -19,9 +19,9 @@ struct DayName {
 };
 
 const DayName kDays[] = {
-    {"mon", "monday", &semaine::monday},     {"tue", "tuesday", &semaine::tuesday},
+    {"mon", "monday", &semaine::monday},       {"tue", "tuesday", &semaine::tuesday},
     {"wed", "wednesday", &semaine::wednesday}, {"thu", "thursday", &semaine::thursday},
-    {"fri", "friday", &semaine::friday},     {"sat", "saturday", &semaine::saturday},
+    {"fri", "friday", &semaine::friday},       {"sat", "saturday", &semaine::saturday},
     {"sun", "sunday", &semaine::sunday},
 };
 
@@ -102,7 +102,8 @@ semaine ParseWeekDays(const std::string& text) {
       if (piece == day.short_name || piece == day.long_name) found = &day;
     }
     if (found == nullptr) {
-      throw UsageError("'" + piece + "' in '" + text + "' is not a week day (mon, tue, wed, thu, fri, sat, sun, or none)");
+      throw UsageError("'" + piece + "' in '" + text +
+                       "' is not a week day (mon, tue, wed, thu, fri, sat, sun, or none)");
     }
     week.*found->flag = 1;
   }

@@ -92,10 +92,14 @@ void ApplyNumbers(const ParsedArgs& args, CTaskConfig& task) {
     void (CTaskConfig::*set)(unsigned);
   };
   static const NumberField kFields[] = {
-      {"session", &CTaskConfig::SetCurrSession},      {"window-mode", &CTaskConfig::SetWndMode},
-      {"launch", &CTaskConfig::SetLance},             {"wait", &CTaskConfig::SetWaitTime},
-      {"report", &CTaskConfig::SetScriptRap},         {"report-type", &CTaskConfig::SetScriptTypeRap},
-      {"report-mode", &CTaskConfig::SetScriptModeRap}, {"screen-saver", &CTaskConfig::SetScreenSaver},
+      {"session", &CTaskConfig::SetCurrSession},
+      {"window-mode", &CTaskConfig::SetWndMode},
+      {"launch", &CTaskConfig::SetLance},
+      {"wait", &CTaskConfig::SetWaitTime},
+      {"report", &CTaskConfig::SetScriptRap},
+      {"report-type", &CTaskConfig::SetScriptTypeRap},
+      {"report-mode", &CTaskConfig::SetScriptModeRap},
+      {"screen-saver", &CTaskConfig::SetScreenSaver},
   };
   for (const NumberField& field : kFields) {
     if (auto v = args.Value(field.option)) (task.*field.set)(ParseUnsigned(*v, std::string("--") + field.option));
@@ -109,7 +113,8 @@ void ApplyFrequency(const ParsedArgs& args, CTaskConfig& task) {
   FREQUENCE frequency(0, args.Has("at-startup") ? 1 : 0, repeter_jour(), repeter_mois());
   if (args.Has("once")) frequency.onceFlag = 1;
   if (auto v = args.Value("every")) frequency.dayRepeat = ParsePeriod(*v);
-  if (auto v = args.Value("every-months")) frequency.monthRepeat = repeter_mois(ParseUnsigned(*v, "--every-months", 1, INT32_MAX));
+  if (auto v = args.Value("every-months"))
+    frequency.monthRepeat = repeter_mois(ParseUnsigned(*v, "--every-months", 1, INT32_MAX));
   task.SetFreq(&frequency);
 }
 

@@ -54,16 +54,16 @@ void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task) {
   Line(out, "own holidays", Joined(Holidays(task)));
   Line(out, "account", Account(task));
   Line(out, "password", MaskedSecret(task.GetSpecPass().GetString()));
-  Line(out, "options", "session " + std::to_string(task.GetCurrSession()) + ", window mode " +
-                           std::to_string(task.GetWindMode()) + ", launch " + std::to_string(task.GetLanceTask()) +
-                           ", wait " + std::to_string(task.GetWaitFinish()) + ", screen saver " +
-                           std::to_string(task.GetScreenSaver()));
-  Line(out, "script report", std::to_string(task.GetRap()) + ", type " + std::to_string(task.GetTypeRap()) +
-                                 ", mode " + std::to_string(task.GetModeRap()) + ", script name \"" +
-                                 task.GetScrName().GetString() + "\"");
-  Line(out, "last run", NeverRan(task) ? std::string("never")
-                                       : LocalTimeText(task.LastRunTime) + ", value " +
-                                             std::to_string(task.LastRunValue));
+  Line(out, "options",
+       "session " + std::to_string(task.GetCurrSession()) + ", window mode " + std::to_string(task.GetWindMode()) +
+           ", launch " + std::to_string(task.GetLanceTask()) + ", wait " + std::to_string(task.GetWaitFinish()) +
+           ", screen saver " + std::to_string(task.GetScreenSaver()));
+  Line(out, "script report",
+       std::to_string(task.GetRap()) + ", type " + std::to_string(task.GetTypeRap()) + ", mode " +
+           std::to_string(task.GetModeRap()) + ", script name \"" + task.GetScrName().GetString() + "\"");
+  Line(out, "last run",
+       NeverRan(task) ? std::string("never")
+                      : LocalTimeText(task.LastRunTime) + ", value " + std::to_string(task.LastRunValue));
 }
 
 void WriteTaskJson(JsonWriter& json, unsigned id, CTaskConfig& task) {

@@ -31,8 +31,7 @@ int DaysInMonth(int year, int month) {
   throw UsageError(what + " '" + text + "' " + why);
 }
 
-void ReadDatePart(const std::string& part, CalendarFields& fields, const std::string& what,
-                  const std::string& text) {
+void ReadDatePart(const std::string& part, CalendarFields& fields, const std::string& what, const std::string& text) {
   bool iso = part.find('-') != std::string::npos;
   std::vector<std::string> pieces = Split(part, iso ? '-' : '/');
   if (pieces.size() != 3) Refuse(what, text, "is not a date (dd/mm/yyyy or yyyy-mm-dd)");
@@ -50,8 +49,7 @@ void ReadDatePart(const std::string& part, CalendarFields& fields, const std::st
   }
 }
 
-void ReadTimePart(const std::string& part, CalendarFields& fields, const std::string& what,
-                  const std::string& text) {
+void ReadTimePart(const std::string& part, CalendarFields& fields, const std::string& what, const std::string& text) {
   std::vector<std::string> pieces = Split(part, ':');
   if (pieces.size() < 2 || pieces.size() > 3) Refuse(what, text, "has no time of day (hh:mm or hh:mm:ss)");
   fields.hour = Digits(pieces[0], 2);
@@ -91,8 +89,7 @@ CTime ToTime(const CalendarFields& f) { return CTime(f.year, f.month, f.day, f.h
 
 std::string StartDateText(const CalendarFields& f) {
   char text[80];
-  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute,
-                f.second);
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", f.day, f.month, f.year, f.hour, f.minute, f.second);
   return text;
 }
 
