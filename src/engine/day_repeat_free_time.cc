@@ -1,6 +1,7 @@
 #include "engine/free_time_search.h"
 
 #include "engine/day_repetition.h"
+#include "engine/occurrence_search.h"
 #include "engine/search_bound.h"
 
 namespace zrsched {

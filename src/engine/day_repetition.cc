@@ -1,16 +1,8 @@
 #include "engine/day_repetition.h"
 
-#include "engine/excluded_run.h"
 
 namespace zrsched {
 
-namespace {
-
-// An excluded run lasts at most a day and the hour a clock change adds:
-// a longer period never has an occurrence to step over.
-constexpr int64_t kLongestExcludedRun = 90000;
-
-}  // namespace
 
 DayRepetition::DayRepetition(const StartFields& start, int64_t period)
     : start_(StartTimeOf(start)), start_wall_(StartTimeOf(start, 0)), period_(period) {}
@@ -44,20 +36,12 @@ int64_t DayRepetition::FirstReaching(int64_t k, CTime until) const {
   return k + steps;
 }
 
-std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
-                                              int64_t first, int64_t last, const SkipOccurrence& skip) {
-  for (int64_t k = first; repetition.OccurrenceSeconds(k) <= last;) {
-    if (skip && skip(k)) {
-      ++k;
-      continue;
-    }
-    const CTime clock_time = repetition.ClockTime(k);
-    const ExclusionReason reason = WhyExcluded(task, clock_time);
-    if (reason == ExclusionReason::kAllowed) return k;
-    k = repetition.Period() < kLongestExcludedRun ? repetition.FirstReaching(k, ExcludedUntil(task, clock_time, reason))
-                                                  : k + 1;
-  }
-  return std::nullopt;
+int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
+  return std::max<int64_t>(1, CeilDiv(seconds - start_.GetTime(), period_));
+}
+
+bool DayRepetition::InStep(int64_t k) const {
+  return DaylightAdvance(ClockTime(k)) == DaylightAdvance(Occurrence(k));
 }
 
 }  // namespace zrsched

@@ -4,7 +4,6 @@
 // one that the task's exclusions allow.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -30,6 +29,11 @@ class DayRepetition {
   int64_t OccurrenceSeconds(int64_t k) const { return start_.GetTime() + k * period_; }
   CTime Occurrence(int64_t k) const { return CTime(static_cast<__time32_t>(OccurrenceSeconds(k))); }
   CTime ClockTime(int64_t k) const;
+  // The first k >= 1 whose C(k) is at or after the count of seconds.
+  int64_t FirstOccurrenceFrom(int64_t seconds) const;
+  // The clock time of occurrence k keeps in step with the start's clock:
+  // no clock change lies between C(k) and T(k).
+  bool InStep(int64_t k) const;
   // The first occurrence after k whose clock time may lie at or after
   // `until`; k + 1 when a clock change among the occurrences in between
   // makes their clock times other than evenly spaced.
@@ -55,13 +59,5 @@ class DayRepetition {
   mutable std::vector<KnownAdvance> known_advances_;
 };
 
-// Occurrences the search passes over without testing them.
-using SkipOccurrence = std::function<bool(int64_t k)>;
-
-// The first k >= first whose clock time the task's exclusions allow and
-// that `skip` (when given) does not pass over; none once the occurrences go
-// past `last` (a count of seconds within the 32-bit range).
-std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
-                                              int64_t first, int64_t last, const SkipOccurrence& skip = nullptr);
 
 }  // namespace zrsched

@@ -63,7 +63,7 @@ CTime AfterExcludedSpan(const ne_pas_entre& span, CTime t) {
 }  // namespace
 
 CTime ExcludedUntil(const CTaskConfig& task, CTime t, ExclusionReason reason) {
-  return reason == ExclusionReason::kExcludedDay ? NextLocalDay(t) : AfterExcludedSpan(task.Exclus.Hours, t);
+  return reason == ExclusionReason::kExcludedHours ? AfterExcludedSpan(task.Exclus.Hours, t) : NextLocalDay(t);
 }
 
 }  // namespace zrsched

@@ -38,9 +38,9 @@ CString DateText(const struct tm& local) {
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t) {
   struct tm local;
   t.GetLocalTm(&local);
-  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedDay;
+  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedWeekDay;
   if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
-  if (IsHoliday(task, local)) return ExclusionReason::kExcludedDay;
+  if (IsHoliday(task, local)) return ExclusionReason::kHoliday;
   return ExclusionReason::kAllowed;
 }
 

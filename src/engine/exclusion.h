@@ -1,7 +1,7 @@
 #pragma once
 
 // Why a task must not run at a moment: the whole local day is excluded (its
-// week day or a holiday), or its time of day lies in the excluded span.
+// week day, or a holiday), or its time of day lies in the excluded span.
 
 #include <ctime>
 
@@ -11,7 +11,7 @@
 
 namespace zrsched {
 
-enum class ExclusionReason { kAllowed, kExcludedDay, kExcludedHours };
+enum class ExclusionReason { kAllowed, kExcludedWeekDay, kExcludedHours, kHoliday };
 
 // The tests of CTaskConfig::Exclusion in their order, the first hit giving
 // its reason.

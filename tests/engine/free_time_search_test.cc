@@ -246,6 +246,29 @@ TEST_P(FreeTimeSearch, OccurrencesKeepTheirClockTimeAcrossClockChanges) {
   }
 }
 
+// Every occurrence at 02:30 is excluded by the span; only where a clock
+// change puts an occurrence's clock time out of step (the skipped hour
+// read an hour earlier, at 01:30) or moves it past the span (03:30) is
+// one allowed.
+TEST_P(FreeTimeSearch, OccurrenceOutOfStepNearAClockChangeIsFound) {
+  struct Case {
+    const char* zone;
+    const char* points_to;
+  };
+  const Case cases[] = {{"Europe/Paris", "25/03/2007 01:30:00"},
+                        {"America/New_York", "11/03/2007 01:30:00"},
+                        {"Australia/Sydney", "29/10/2006 03:30:00"},
+                        {"UTC", nullptr}};
+  for (const Case& c : cases) {
+    if (std::string(c.zone) != GetParam()) continue;
+    const CTaskConfig task =
+        TaskFrom("01/03/2006 02:30:00", EverySeconds(kDay), Excluding(ne_pas_entre(2, 0, 0, 2, 59, 59)));
+    const CTime now = Local("02/03/2006 12:00:00");
+    const int expected = c.points_to ? static_cast<int>(Seconds(now, Local(c.points_to))) : 0;
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), expected);
+  }
+}
+
 TEST_P(FreeTimeSearch, TheIssuesSydneyCasePointsToHalfPastThree) {
   if (std::string(GetParam()) != "Australia/Sydney") GTEST_SKIP() << "Sydney's October change";
   const CTaskConfig task = TaskFrom("01/10/2006 00:30:00", EverySeconds(3600), NothingExcluded());

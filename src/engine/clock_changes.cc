@@ -1,0 +1,36 @@
+#include "engine/clock_changes.h"
+
+#include "zrsched/ctime.h"
+
+namespace zrsched {
+
+namespace {
+
+constexpr int64_t kStep = 2 * 86400;
+
+struct ClockSetting {
+  long utc_offset;
+  int daylight;
+
+  bool operator==(const ClockSetting&) const = default;
+};
+
+ClockSetting SettingAt(int64_t seconds) {
+  struct tm local;
+  CTime(static_cast<__time32_t>(seconds)).GetLocalTm(&local);
+  return {local.tm_gmtoff, local.tm_isdst};
+}
+
+}  // namespace
+
+std::optional<ClockChangeBracket> NextClockChange(int64_t from, int64_t until) {
+  const ClockSetting setting = SettingAt(from);
+  for (int64_t before = from; before < until;) {
+    const int64_t after = std::min(before + kStep, until);
+    if (!(SettingAt(after) == setting)) return ClockChangeBracket{before, after};
+    before = after;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zrsched

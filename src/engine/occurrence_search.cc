@@ -1,0 +1,86 @@
+#include "engine/occurrence_search.h"
+
+#include <limits>
+
+#include "engine/clock_changes.h"
+#include "engine/excluded_run.h"
+#include "engine/exclusion.h"
+#include "engine/weekly_pattern.h"
+
+namespace zrsched {
+
+namespace {
+
+// An excluded run lasts at most a day and the hour a clock change adds: a
+// longer period never has an occurrence to step over.
+constexpr int64_t kLongestExcludedRun = 90000;
+// An occurrence whose clock time falls out of step with the start's lies
+// within the clock change's size (at most a few hours) of a change.
+constexpr int64_t kNearClockChange = 3 * 3600;
+
+class OccurrenceSearch {
+ public:
+  OccurrenceSearch(const CTaskConfig& task, const DayRepetition& repetition, int64_t last, const SkipOccurrence& skip)
+      : task_(task), repetition_(repetition), last_(last), skip_(skip), pattern_(repetition.Period()) {}
+
+  std::optional<int64_t> From(int64_t k) {
+    while (repetition_.OccurrenceSeconds(k) <= last_) {
+      if (pattern_.Complete() && repetition_.OccurrenceSeconds(k) > tested_until_) {
+        const std::optional<int64_t> near_change = NearNextClockChange(k);
+        if (!near_change) return std::nullopt;
+        k = *near_change;
+        continue;
+      }
+      if (skip_ && skip_(k)) {
+        pattern_.Passed();
+        ++k;
+        continue;
+      }
+      const CTime clock_time = repetition_.ClockTime(k);
+      const ExclusionReason reason = WhyExcluded(task_, clock_time);
+      if (reason == ExclusionReason::kAllowed) return k;
+      const int64_t next = NextToTest(k, clock_time, reason);
+      pattern_.Covered(k, next, reason != ExclusionReason::kHoliday && InStepThrough(k, next));
+      k = next;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int64_t NextToTest(int64_t k, CTime clock_time, ExclusionReason reason) const {
+    if (repetition_.Period() >= kLongestExcludedRun) return k + 1;
+    return repetition_.FirstReaching(k, ExcludedUntil(task_, clock_time, reason));
+  }
+
+  // Occurrences k to next - 1 keep in step with the start's clock; between
+  // the two ends no clock change can hide, as they lie within a day.
+  bool InStepThrough(int64_t k, int64_t next) const {
+    return repetition_.InStep(k) && (next == k + 1 || repetition_.InStep(next - 1));
+  }
+
+  // Every occurrence in step is excluded, so only those near a clock change
+  // remain to be tested: the first of them at or after k, none past last.
+  std::optional<int64_t> NearNextClockChange(int64_t k) {
+    const int64_t from = repetition_.OccurrenceSeconds(k) - kNearClockChange;
+    const std::optional<ClockChangeBracket> change = NextClockChange(from, last_ + kNearClockChange);
+    if (!change) return std::nullopt;
+    tested_until_ = change->after + kNearClockChange;
+    return std::max(k, repetition_.FirstOccurrenceFrom(change->before - kNearClockChange));
+  }
+
+  const CTaskConfig& task_;
+  const DayRepetition& repetition_;
+  int64_t last_;
+  const SkipOccurrence& skip_;
+  WeeklyPattern pattern_;
+  int64_t tested_until_ = std::numeric_limits<int64_t>::min();
+};
+
+}  // namespace
+
+std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
+                                              int64_t first, int64_t last, const SkipOccurrence& skip) {
+  return OccurrenceSearch(task, repetition, last, skip).From(first);
+}
+
+}  // namespace zrsched
