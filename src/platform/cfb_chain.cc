@@ -1,0 +1,61 @@
+#include "platform/cfb_chain.h"
+
+#include "platform/cfb_format.h"
+
+namespace zrsched::cfb {
+
+Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length) : links_(links), start_(start), length_(length) {
+  if (length == 0 || (length == kUnknownLength && start == kEndOfChain)) {
+    length_ = 0;
+    ended_ = true;
+  }
+}
+
+// Follows one more link; false at the end of the chain.
+bool Chain::WalkOne() {
+  if (ended_) return false;
+  uint32_t next = sectors_.empty() ? start_ : links_->Next(sectors_.back());
+  if (next == kEndOfChain && length_ == kUnknownLength) {
+    ended_ = true;
+    length_ = sectors_.size();
+    return false;
+  }
+  if (next >= links_->Limit() || next > kMaxRegularSector || !seen_.insert(next).second) Corrupt();
+  sectors_.push_back(next);
+  if (sectors_.size() == length_) ended_ = true;
+  return true;
+}
+
+uint32_t Chain::At(uint64_t index) {
+  while (index >= sectors_.size()) {
+    if (!WalkOne()) Corrupt();
+  }
+  return sectors_[index];
+}
+
+bool Chain::Has(uint64_t index) {
+  while (index >= sectors_.size()) {
+    if (!WalkOne()) return false;
+  }
+  return true;
+}
+
+uint64_t Chain::Length() {
+  while (WalkOne()) {
+  }
+  return length_;
+}
+
+void Chain::Append(uint32_t sector) {
+  uint64_t n = Length();
+  if (n == 0) {
+    start_ = sector;
+  } else {
+    links_->SetNext(sectors_.back(), sector);
+  }
+  sectors_.push_back(sector);
+  seen_.insert(sector);
+  length_ = n + 1;
+}
+
+}  // namespace zrsched::cfb

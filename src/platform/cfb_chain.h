@@ -1,0 +1,64 @@
+#pragma once
+
+// A chain of sectors as an allocation table links them: walked on demand,
+// one link at a time, so that reaching position n costs n links once and
+// nothing afterwards. A link outside the table, a chain that ends early or
+// one that comes back to a sector it already passed is a damaged file.
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+namespace zrsched::cfb {
+
+// The links of an allocation table (the FAT or the mini FAT).
+class ChainLinks {
+ public:
+  // The entry of a sector: the next sector or a marker. Fails with
+  // STG_E_DOCFILECORRUPT for a sector the table does not hold.
+  virtual uint32_t Next(uint32_t sector) = 0;
+  virtual void SetNext(uint32_t sector, uint32_t next) = 0;
+  // Sector numbers below this name existing sectors.
+  virtual uint32_t Limit() = 0;
+
+ protected:
+  ~ChainLinks() = default;
+};
+
+class Chain {
+ public:
+  static constexpr uint64_t kUnknownLength = ~0ull;
+
+  Chain() = default;
+  // length: the sectors the chain must have, or kUnknownLength to follow it
+  // to its end marker.
+  Chain(ChainLinks* links, uint32_t start, uint64_t length);
+
+  uint32_t Start() const { return start_; }
+  // The sector at position index; fails when the chain is shorter.
+  uint32_t At(uint64_t index);
+  // Whether the chain reaches position index.
+  bool Has(uint64_t index);
+  uint64_t Length();
+
+  // Links sector (already marked end of chain) after the last one.
+  void Append(uint32_t sector);
+  // Calls fn with each sector of the chain, in order.
+  template <typename FreeFn>
+  void ForEach(FreeFn&& fn) {
+    uint64_t n = Length();
+    for (uint64_t i = 0; i < n; ++i) fn(At(i));
+  }
+
+ private:
+  bool WalkOne();
+
+  ChainLinks* links_ = nullptr;
+  uint32_t start_ = 0;
+  uint64_t length_ = kUnknownLength;
+  bool ended_ = false;  // the end was reached (length_ is then known)
+  std::vector<uint32_t> sectors_;
+  std::unordered_set<uint32_t> seen_;
+};
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,108 @@
+#include "platform/cfb_file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/cfb_format.h"
+#include "platform/state_dir.h"
+
+namespace zrsched::cfb {
+namespace {
+
+bool SyncDisabled() {
+  static const bool disabled = [] {
+    const char* value = std::getenv("ZRSCHED_NO_FSYNC");
+    return value && *value && *value != '0';
+  }();
+  return disabled;
+}
+
+// Counts the changes left before the simulated crash; 0 means never.
+std::atomic<long> g_changes_before_crash{[] {
+  const char* value = std::getenv("ZRSCHED_CFB_CRASH_AFTER");
+  return value ? std::atol(value) : 0L;
+}()};
+
+// True when this change is the one at which the process must die.
+bool CrashNow() {
+  if (g_changes_before_crash.load(std::memory_order_relaxed) <= 0) return false;
+  return g_changes_before_crash.fetch_sub(1) == 1;
+}
+
+[[noreturn]] void Die() { _exit(77); }
+
+[[noreturn]] void FailWrite() { Fail(errno == ENOSPC || errno == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT); }
+
+}  // namespace
+
+size_t ReadAt(int fd, void* data, size_t size, uint64_t offset) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pread(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(STG_E_READFAULT);
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
+  bool crash = CrashNow();
+  if (crash) size /= 2;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) FailWrite();
+    done += static_cast<size_t>(n);
+  }
+  if (crash) Die();
+}
+
+void Truncate(int fd, uint64_t length) {
+  if (CrashNow()) Die();
+  while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) FailWrite();
+  }
+}
+
+void SyncFile(int fd) {
+  if (SyncDisabled()) return;
+  if (fdatasync(fd) != 0 && errno != EINVAL) FailWrite();
+}
+
+bool RemoveFile(const std::string& path) {
+  if (CrashNow()) Die();
+  return unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+void SyncDirectoryOf(const std::string& path) {
+  if (SyncDisabled()) return;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+uint64_t FileLength(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) Fail(STG_E_READFAULT);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void RestrictToOwnerAndGroup(int fd) {
+  // Best effort: a caller outside the group keeps its own primary group.
+  if (fchown(fd, static_cast<uid_t>(-1), SchedulerGroup()) != 0) {
+  }
+  fchmod(fd, 0660);
+}
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,38 @@
+#pragma once
+
+// The system calls through which the compound file component reads and
+// changes files. Every change (write, truncation, removal) passes through
+// here, which is where two settings act:
+//   ZRSCHED_NO_FSYNC=1          skips the syncs (tests only: no durability).
+//   ZRSCHED_CFB_CRASH_AFTER=N   makes the N-th change of the process a torn
+//                               one (half of a write) and ends the process
+//                               at once, as a power cut would (crash tests).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/structured_storage.h"
+
+namespace zrsched::cfb {
+
+// Reads up to size bytes at offset; the count read, fewer only at the end of
+// the file. Fails with STG_E_READFAULT.
+size_t ReadAt(int fd, void* data, size_t size, uint64_t offset);
+
+// Each fails with STG_E_MEDIUMFULL when the disk is full, else STG_E_WRITEFAULT.
+void WriteAt(int fd, const void* data, size_t size, uint64_t offset);
+void Truncate(int fd, uint64_t length);
+void SyncFile(int fd);
+// Removes a file if it exists; false when it could not be removed.
+bool RemoveFile(const std::string& path);
+// Makes the directory holding path durable (its entries created or removed).
+void SyncDirectoryOf(const std::string& path);
+
+uint64_t FileLength(int fd);
+
+// New files of the component are readable by their owner and the
+// scheduler's group only, as they may hold passwords.
+void RestrictToOwnerAndGroup(int fd);
+
+}  // namespace zrsched::cfb

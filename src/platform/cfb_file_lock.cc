@@ -1,0 +1,90 @@
+#include "platform/cfb_file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cfb_file_io.h"
+
+namespace zrsched::cfb {
+namespace {
+
+constexpr int kAttempts = 4;
+
+bool ParentExists(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  struct stat st;
+  return stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+HRESULT OpenFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+      return ParentExists(path) ? STG_E_FILENOTFOUND : STG_E_PATHNOTFOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return STG_E_PATHNOTFOUND;
+    case EMFILE:
+    case ENFILE:
+      return STG_E_TOOMANYOPENFILES;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    default:
+      return STG_E_ACCESSDENIED;
+  }
+}
+
+// Whether fd is still the file that path names.
+bool StillNamedBy(int fd, const std::string& path) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+LockedFile::~LockedFile() { Close(); }
+
+void LockedFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create) {
+  int fd = -1;
+  if (create) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0) RestrictToOwnerAndGroup(fd);
+  }
+  if (fd < 0 && (!create || errno == EEXIST)) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  writable_ = fd >= 0;
+  if (fd < 0 && !writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return OpenFailure(path, errno);
+  fd_ = fd;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_ACCESSDENIED;
+  return S_OK;
+}
+
+HRESULT LockedFile::Open(const std::string& path, bool writable, bool create) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Close();
+    HRESULT result = TryOpen(path, writable, create);
+    if (result != S_OK) {
+      Close();
+      return result;
+    }
+    if (StillNamedBy(fd_, path)) return S_OK;
+  }
+  Close();
+  return STG_E_SHAREVIOLATION;
+}
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,66 @@
+#pragma once
+
+// The compound file seen as pages of one sector each: page 0 holds the
+// header, page s + 1 holds sector s. Pages are read on demand and kept in a
+// small cache; changed pages stay in memory until Flush, which first saves
+// the originals of the pages it overwrites in the rollback journal.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/cfb_journal.h"
+
+namespace zrsched::cfb {
+
+class PagedFile {
+ public:
+  PagedFile(int fd, const std::string& path, uint32_t page_size);
+
+  uint32_t PageSize() const { return page_size_; }
+  // Pages in the file, those this session added included.
+  uint64_t PageCount() const { return page_count_; }
+
+  // Copies bytes of one page. A page past the end of the file is a damaged
+  // file (STG_E_DOCFILECORRUPT); a short last page reads as zero-filled.
+  void Read(uint64_t page, uint32_t offset, uint32_t size, void* out);
+  // Changes bytes of one page; a page past the end is added, zero-filled.
+  void Write(uint64_t page, uint32_t offset, uint32_t size, const void* data);
+
+  // Empties the file for a new compound file, keeping the old content in
+  // the journal until the session commits.
+  void Clear();
+
+  // Whether this session changed the file.
+  uint64_t WriteCount() const { return write_count_; }
+  bool HasChanges() const { return !dirty_.empty() || journal_.Active(); }
+
+  // Writes every changed page to the file (journaling originals first).
+  void Flush();
+  // Flush, then make the session's changes final.
+  void Commit();
+  // Forget the session's changes: the file is as before the session.
+  void Discard();
+
+ private:
+  using PageBytes = std::unique_ptr<uint8_t[]>;
+
+  uint8_t* Cached(uint64_t page);
+  uint8_t* Load(uint64_t page);
+  void JournalOriginals();
+  void WriteDirtyPages();
+
+  int fd_;
+  uint32_t page_size_;
+  uint64_t original_length_;
+  uint64_t page_count_;
+  std::unordered_map<uint64_t, PageBytes> clean_;
+  std::unordered_map<uint64_t, PageBytes> dirty_;
+  std::unordered_set<uint64_t> journaled_;
+  RollbackJournal journal_;
+  uint64_t write_count_ = 0;
+};
+
+}  // namespace zrsched::cfb
