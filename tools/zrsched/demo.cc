@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "command.h"
 #include "exit_status.h"
+#include "next_run.h"
 #include "task_options.h"
 #include "task_view.h"
 #include "time_parsing.h"
@@ -116,6 +117,7 @@ void DescribeTasks() {
     CTaskConfig task;
     ApplyTaskOptions(ParsedArgs(demo_task.options, TaskFieldOptions(), 0, 0), task);
     PrintTask(std::cout, 0, task);
+    std::cout << "  next run         " << NextRunText(ComputeNextRun(task, CTime::GetCurrentTime())) << "\n";
   }
 }
 
@@ -128,7 +130,7 @@ int RunDemo(const ParsedArgs& args) {
   Run({"setup", "--root", place.root()});
   Step(3, "describe three tasks with their schedules and exclusions");
   DescribeTasks();
-  std::cout << "\nThe settings file, the scheduling engine and the message queues are not part of this\n"
+  std::cout << "\nThe settings file and the message queues are not part of this\n"
                "build yet; the demo stops here.\n";
   if (place.kept()) std::cout << "\nKept: " << place.state() << " and " << place.root() << "\n";
   return kExitOk;
