@@ -51,42 +51,27 @@ std::vector<DemoTask> DemoTasks() {
   };
 }
 
-// The state directory and root the demo works in: the ones given, or new
-// temporary ones that go away when the demo ends (unless kept).
-class DemoPlace {
+// Temporary directories that go away with the object, unless kept.
+class TemporaryPlace {
  public:
-  explicit DemoPlace(const ParsedArgs& args) : keep_(args.Has("keep")) {
-    if (args.Has("state-dir") != args.Has("root")) throw UsageError("give both --state-dir and --root, or neither");
-    if (args.Has("state-dir")) {
-      state_ = std::filesystem::absolute(*args.Value("state-dir")).string();
-      root_ = std::filesystem::absolute(*args.Value("root")).string();
-      keep_ = true;
-    } else {
-      std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-demo.XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) throw OperationFailed("cannot make a temporary directory");
-      temporary_ = pattern;
-      state_ = temporary_ + "/state";
-      root_ = temporary_ + "/root";
-    }
-    std::filesystem::create_directories(state_);
-    setenv("ZRSCHED_STATE_DIR", state_.c_str(), 1);
+  explicit TemporaryPlace(bool keep) : keep_(keep) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-demo.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw OperationFailed("cannot make a temporary directory");
+    path_ = pattern;
   }
-  ~DemoPlace() {
+  ~TemporaryPlace() {
     std::error_code ignored;
-    if (!keep_ && !temporary_.empty()) std::filesystem::remove_all(temporary_, ignored);
+    if (!keep_) std::filesystem::remove_all(path_, ignored);
   }
-  DemoPlace(const DemoPlace&) = delete;
-  DemoPlace& operator=(const DemoPlace&) = delete;
+  TemporaryPlace(const TemporaryPlace&) = delete;
+  TemporaryPlace& operator=(const TemporaryPlace&) = delete;
 
-  const std::string& state() const { return state_; }
-  const std::string& root() const { return root_; }
-  bool kept() const { return keep_; }
+  std::string state() const { return path_ + "/state"; }
+  std::string root() const { return path_ + "/root"; }
 
  private:
   bool keep_;
-  std::string temporary_;
-  std::string state_;
-  std::string root_;
+  std::string path_;
 };
 
 void Step(int number, const std::string& what) { std::cout << "\n== Step " << number << ": " << what << "\n"; }
@@ -121,19 +106,43 @@ void DescribeTasks() {
   }
 }
 
-int RunDemo(const ParsedArgs& args) {
-  DemoPlace place(args);
+// The demo proper, in a process whose library was loaded with the demo's
+// state directory, so that it holds the shared block while its steps pass a
+// message from one process to another.
+int RunSteps(const std::string& state, const std::string& root) {
   std::cout << "The scheduler library's main job, step by step.\n";
   Step(1, "a fresh state directory (registry, kernel objects) and root directory");
-  std::cout << "state directory " << place.state() << "\nroot directory  " << place.root() << "\n";
+  std::cout << "state directory " << state << "\nroot directory  " << root << "\n";
   Step(2, "install the scheduler: root directory, service record, event source");
-  Run({"setup", "--root", place.root()});
+  Run({"setup", "--root", root});
   Step(3, "describe three tasks with their schedules and exclusions");
   DescribeTasks();
   std::cout << "\nThe settings file and the message queues are not part of this\n"
                "build yet; the demo stops here.\n";
-  if (place.kept()) std::cout << "\nKept: " << place.state() << " and " << place.root() << "\n";
   return kExitOk;
+}
+
+// The library takes its state directory when it is loaded: the demo runs
+// again in a process that loads it with the demo's one.
+int RunInStateDir(const std::string& state, const std::string& root) {
+  std::filesystem::create_directories(state);
+  setenv("ZRSCHED_STATE_DIR", state.c_str(), 1);
+  return RunSelf({"demo", "--state-dir", state, "--root", root}) == kExitOk ? kExitOk : kExitFailed;
+}
+
+int RunDemo(const ParsedArgs& args) {
+  if (args.Has("state-dir") != args.Has("root")) throw UsageError("give both --state-dir and --root, or neither");
+  if (!args.Has("state-dir")) {
+    TemporaryPlace place(args.Has("keep"));
+    int status = RunInStateDir(place.state(), place.root());
+    if (args.Has("keep")) std::cout << "\nKept: " << place.state() << " and " << place.root() << "\n";
+    return status;
+  }
+  std::string state = std::filesystem::absolute(*args.Value("state-dir")).string();
+  std::string root = std::filesystem::absolute(*args.Value("root")).string();
+  const char* loaded_with = getenv("ZRSCHED_STATE_DIR");
+  if (loaded_with == nullptr || state != loaded_with) return RunInStateDir(state, root);
+  return RunSteps(state, root);
 }
 
 }  // namespace
@@ -149,7 +158,7 @@ std::vector<Command> DemoCommands() {
            "dumps the settings file. Each step shows the zrsched command it runs.",
            {{"state-dir", OptionKind::kValue, "DIR", "work in this state directory instead of a temporary one"},
             {"root", OptionKind::kValue, "DIR", "work in this root directory (with --state-dir)"},
-            {"keep", OptionKind::kFlag, "", "keep the temporary directories"}},
+            {"keep", OptionKind::kFlag, "", "keep the temporary state directory and root"}},
            false,
            RunDemo}};
 }

@@ -2,20 +2,19 @@
 
 #include <string>
 
+#include "account_name.h"
 #include "exit_status.h"
 #include "numbers.h"
 #include "schedule_text.h"
 #include "secret_file.h"
+#include "stored_text.h"
 #include "time_parsing.h"
 
 namespace zrcli {
 namespace {
 
-// The store reads a value back whole only up to this many characters.
-constexpr size_t kLongestText = 5000;
-
-const std::vector<OptionSpec>& Specs() {
-  static const std::vector<OptionSpec> specs = {
+std::vector<OptionSpec> FieldSpecs() {
+  return {
       {"name", OptionKind::kValue, "TEXT", "name of the task"},
       {"path", OptionKind::kValue, "PATH", "program or script to start"},
       {"args", OptionKind::kValue, "TEXT", "command-line arguments"},
@@ -29,9 +28,6 @@ const std::vector<OptionSpec>& Specs() {
       {"at-startup", OptionKind::kFlag, "", "run at each start-up (alone, or with --every...)"},
       {"exclude-days", OptionKind::kValue, "DAYS", "week days not to run on, e.g. sat,sun, or none"},
       {"exclude-hours", OptionKind::kValue, "SPAN", "span of the day not to run in, e.g. 22:00-06:00, or none"},
-      {"holiday", OptionKind::kRepeated, "DATE", "a day not to run on, dd/mm/yyyy (repeatable)"},
-      {"remove-holiday", OptionKind::kRepeated, "DATE", "take a day out of the task's holidays (repeatable)"},
-      {"clear-holidays", OptionKind::kFlag, "", "empty the task's own holiday list first"},
       {"global-holidays", OptionKind::kFlag, "", "use the scheduler-wide holidays instead of the task's own"},
       {"own-holidays", OptionKind::kFlag, "", "use the task's own holidays"},
       {"active", OptionKind::kFlag, "", "enable the task"},
@@ -51,7 +47,6 @@ const std::vector<OptionSpec>& Specs() {
       {"script-name", OptionKind::kValue, "TEXT", "name of the script"},
       {"screen-saver", OptionKind::kValue, "N", "screen-saver option"},
   };
-  return specs;
 }
 
 void RefuseBoth(const ParsedArgs& args, const char* first, const char* second) {
@@ -60,19 +55,12 @@ void RefuseBoth(const ParsedArgs& args, const char* first, const char* second) {
   }
 }
 
-CString CheckedText(const std::string& text, const char* option) {
-  if (text.size() > kLongestText) {
-    throw UsageError(std::string("--") + option + " is longer than " + std::to_string(kLongestText) + " characters");
-  }
-  return CString(text);
-}
-
 void ApplyTexts(const ParsedArgs& args, CTaskConfig& task) {
-  if (auto v = args.Value("name")) task.SetName(CheckedText(*v, "name"));
-  if (auto v = args.Value("path")) task.SetPath(CheckedText(*v, "path"));
-  if (auto v = args.Value("args")) task.SetArgLine(CheckedText(*v, "args"));
-  if (auto v = args.Value("dir")) task.SetDir(CheckedText(*v, "dir"));
-  if (auto v = args.Value("script-name")) task.SetScriptName(CheckedText(*v, "script-name"));
+  if (auto v = args.Value("name")) task.SetName(StoredText(*v, "--name"));
+  if (auto v = args.Value("path")) task.SetPath(StoredText(*v, "--path"));
+  if (auto v = args.Value("args")) task.SetArgLine(StoredText(*v, "--args"));
+  if (auto v = args.Value("dir")) task.SetDir(StoredText(*v, "--dir"));
+  if (auto v = args.Value("script-name")) task.SetScriptName(StoredText(*v, "--script-name"));
 }
 
 void ApplyFlags(const ParsedArgs& args, CTaskConfig& task) {
@@ -129,27 +117,11 @@ void ApplyExclusions(const ParsedArgs& args, CTaskConfig& task) {
   }
 }
 
-void ApplyHolidays(const ParsedArgs& args, CTaskConfig& task) {
-  strListDate& holidays = task.GetExclus().Fetes;
-  if (args.Has("clear-holidays")) holidays.RemoveAll();
-  for (const std::string& date : args.Values("remove-holiday")) {
-    CString text = DateText(ParseDate(date, "the holiday"));
-    while (POSITION at = holidays.Find(text)) holidays.RemoveAt(at);
-  }
-  for (const std::string& date : args.Values("holiday")) {
-    CString text = DateText(ParseDate(date, "the holiday"));
-    if (holidays.Find(text) == nullptr) holidays.AddTail(text);
-  }
-  CString joined;
-  task.GetFeteDate(joined);
-  if (static_cast<size_t>(joined.GetLength()) > kLongestText) throw UsageError("the task has too many holidays");
-}
-
 void ApplyAccount(const ParsedArgs& args, CTaskConfig& task) {
   if (auto v = args.Value("user")) {
-    size_t backslash = v->find('\\');
-    task.SetSpecUserDom(backslash == std::string::npos ? "" : v->substr(0, backslash));
-    task.SetSpecUserName(backslash == std::string::npos ? *v : v->substr(backslash + 1));
+    AccountName account = ParseAccount(*v);
+    task.SetSpecUserDom(StoredText(account.domain, "the domain of --user"));
+    task.SetSpecUserName(StoredText(account.user, "the user of --user"));
   }
   if (args.Has("clear-password")) task.SetSpecUserPass("");
   if (auto v = args.Value("password-file")) task.SetSpecUserPass(ReadSecretFile(*v));
@@ -157,7 +129,12 @@ void ApplyAccount(const ParsedArgs& args, CTaskConfig& task) {
 
 }  // namespace
 
-std::vector<OptionSpec> TaskFieldOptions() { return Specs(); }
+std::vector<OptionSpec> TaskFieldOptions() {
+  std::vector<OptionSpec> options = FieldSpecs();
+  std::vector<OptionSpec> holidays = HolidayOptions();
+  options.insert(options.end(), holidays.begin(), holidays.end());
+  return options;
+}
 
 void ApplyTaskOptions(const ParsedArgs& args, CTaskConfig& task) {
   RefuseBoth(args, "script", "program");
@@ -173,7 +150,7 @@ void ApplyTaskOptions(const ParsedArgs& args, CTaskConfig& task) {
   if (auto v = args.Value("start")) changed.SetDateHour(StartDateText(ParseDateTime(*v, "the start")));
   ApplyFrequency(args, changed);
   ApplyExclusions(args, changed);
-  ApplyHolidays(args, changed);
+  EditHolidays(args, changed.GetExclus().Fetes);
   ApplyAccount(args, changed);
   task = changed;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "account_name.h"
 #include "schedule_text.h"
 #include "secret_file.h"
 #include "time_parsing.h"
@@ -22,11 +23,6 @@ std::string Joined(const std::vector<std::string>& items) {
   std::string text;
   for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
   return text.empty() ? "none" : text;
-}
-
-std::string Account(const CTaskConfig& task) {
-  if (task.GetSpecDom().IsEmpty()) return task.GetSpecUser().GetString();
-  return std::string(task.GetSpecDom().GetString()) + "\\" + task.GetSpecUser().GetString();
 }
 
 // A task that has no last-run record holds the library's never-run time.
@@ -52,7 +48,7 @@ void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task) {
   Line(out, "excluded hours", HourSpanText(task.GetExclus().Hours));
   Line(out, "holidays", task.GetGlobalHolidaysFlag() != 0 ? "the scheduler's" : "the task's own");
   Line(out, "own holidays", Joined(Holidays(task)));
-  Line(out, "account", Account(task));
+  Line(out, "account", AccountText(task.GetSpecDom().Str(), task.GetSpecUser().Str()));
   Line(out, "password", MaskedSecret(task.GetSpecPass().GetString()));
   Line(out, "options",
        "session " + std::to_string(task.GetCurrSession()) + ", window mode " + std::to_string(task.GetWindMode()) +
@@ -66,8 +62,7 @@ void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task) {
                       : LocalTimeText(task.LastRunTime) + ", value " + std::to_string(task.LastRunValue));
 }
 
-void WriteTaskJson(JsonWriter& json, unsigned id, CTaskConfig& task) {
-  json.BeginObject();
+void WriteTaskFields(JsonWriter& json, unsigned id, CTaskConfig& task) {
   if (id != 0) json.Field("id", id);
   json.Field("name", task.GetName().View()).Field("active", task.GetIsActive() == 1);
   json.Field("is_script", task.GetIsRob() == 1).Field("path", task.GetPath().View());
@@ -97,7 +92,6 @@ void WriteTaskJson(JsonWriter& json, unsigned id, CTaskConfig& task) {
     json.BeginObject().Field("time", LocalTimeText(task.LastRunTime)).Field("epoch", task.LastRunTime.GetTime());
     json.Field("value", task.LastRunValue).EndObject();
   }
-  json.EndObject();
 }
 
 }  // namespace zrcli

@@ -12,6 +12,7 @@ namespace zrcli {
 
 // id 0 shows a task that has no number yet.
 void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task);
-void WriteTaskJson(JsonWriter& json, unsigned id, CTaskConfig& task);
+// The task's fields as members of the JSON object being written.
+void WriteTaskFields(JsonWriter& json, unsigned id, CTaskConfig& task);
 
 }  // namespace zrcli
