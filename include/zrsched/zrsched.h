@@ -6,6 +6,8 @@
 #include "zrsched/cstring_collections.h"
 #include "zrsched/ctime.h"
 #include "zrsched/export.h"
+#include "zrsched/frame.h"
+#include "zrsched/host_settings.h"
 #include "zrsched/registry.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/schedule_records.h"

@@ -1,47 +1,21 @@
-#include <map>
-#include <mutex>
-
+#include "platform/owned_handles.h"
 #include "platform/registry_key.h"
 
 namespace zrsched {
 namespace {
 
-struct HandleTable {
-  std::mutex lock;
-  std::map<HKEY, std::shared_ptr<RegistryKey>> keys;
-};
-
-HandleTable& Handles() {
-  static HandleTable* table = new HandleTable;  // outlives every static destructor that might close keys
-  return *table;
+OwnedHandles<HKEY, RegistryKey>& Handles() {
+  // Never destroyed, so that keys closed by static destructors still find it.
+  static auto* handles = new OwnedHandles<HKEY, RegistryKey>;
+  return *handles;
 }
 
 }  // namespace
 
-HKEY AdoptKey(std::shared_ptr<RegistryKey> key) {
-  HKEY handle = reinterpret_cast<HKEY>(key.get());
-  HandleTable& table = Handles();
-  std::lock_guard<std::mutex> guard(table.lock);
-  table.keys.emplace(handle, std::move(key));
-  return handle;
-}
+HKEY AdoptKey(std::shared_ptr<RegistryKey> key) { return Handles().Adopt(std::move(key)); }
 
-std::shared_ptr<RegistryKey> FindKey(HKEY handle) {
-  HandleTable& table = Handles();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto found = table.keys.find(handle);
-  return found == table.keys.end() ? nullptr : found->second;
-}
+std::shared_ptr<RegistryKey> FindKey(HKEY handle) { return Handles().Find(handle); }
 
-bool ReleaseKey(HKEY handle) {
-  std::shared_ptr<RegistryKey> key;  // closed after the table's lock is let go
-  HandleTable& table = Handles();
-  std::lock_guard<std::mutex> guard(table.lock);
-  auto found = table.keys.find(handle);
-  if (found == table.keys.end()) return false;
-  key = std::move(found->second);
-  table.keys.erase(found);
-  return true;
-}
+bool ReleaseKey(HKEY handle) { return Handles().Release(handle); }
 
 }  // namespace zrsched
