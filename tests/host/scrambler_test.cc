@@ -60,7 +60,7 @@ TEST(HuffmanTest, RefusesTextsBeyondTheLimitsOfTheForm) {
   };
   const std::vector<Case> cases = {
       {"empty", "", false},
-      {"255 characters", std::string(255, 'x').replace(0, 1, "y"), false},  // x 254 times
+      {"a byte 254 times in 255 characters", std::string(254, 'x') + "y", false},
       {"255 characters, counts within 127", TextWithCounts({127, 127, 1}), true},
       {"256 characters", TextWithCounts({100, 100, 56}), false},
       {"a byte 127 times", std::string(127, 'x'), true},
