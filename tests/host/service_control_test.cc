@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/service_manager.h"
+#include "support/as_other_user.h"
+#include "support/temp_state_dir.h"
+#include "zrsched/host_settings.h"
+
+namespace {
+
+struct Record {
+  DWORD type;
+  DWORD start_type;
+  std::string account;
+  std::string display_name;
+};
+
+// The service's record as the manager reports it; type 0 when unreadable.
+Record ReadRecord() {
+  Record record{0, 0, "", ""};
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_QUERY_CONFIG);
+  DWORD needed = 0;
+  if (service && !QueryServiceConfigA(service, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    std::vector<unsigned char> buffer(needed);
+    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+    if (QueryServiceConfigA(service, config, needed, &needed)) {
+      record = {config->dwServiceType, config->dwStartType, config->lpServiceStartName, config->lpDisplayName};
+    }
+  }
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return record;
+}
+
+std::string ThisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+class ServiceControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceA(manager, "ZIRivurirez", "Vardeko Scheduler", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       "/usr/lib/zrsched/service", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  void SetAccount(const char* account) {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_CHANGE_CONFIG);
+    ASSERT_TRUE(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                     nullptr, nullptr, nullptr, account, nullptr, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  TempStateDir state_;
+};
+
+TEST_F(ServiceControlTest, BuiltInAccountStartsAutomaticallyAndMayUseTheDesktop) {
+  ASSERT_EQ(ChangeServiceAccount(1, "ignored", "ignored", "ignored"), 1);
+  const Record record = ReadRecord();
+  EXPECT_EQ(record.type, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS);
+  EXPECT_EQ(record.start_type, SERVICE_AUTO_START);
+  EXPECT_EQ(record.account, "LocalSystem");
+  EXPECT_EQ(record.display_name, "ZIRivurirez");
+
+  int system = 0;
+  CString domain("kept");
+  CString user("kept too");
+  ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
+  EXPECT_EQ(system, 1);
+  EXPECT_EQ(domain, "kept");
+  EXPECT_EQ(user, "kept too");
+}
+
+TEST_F(ServiceControlTest, NamedAccountsOfThisMachineAreTakenAndReadBack) {
+  struct Case {
+    std::string domain;
+    std::string user;
+  };
+  for (const Case& c : {Case{".", "nobody"}, Case{ThisHost(), "root"}}) {
+    ASSERT_EQ(ChangeServiceAccount(0, c.domain.c_str(), c.user.c_str(), "pw"), 1) << c.domain;
+    const Record record = ReadRecord();
+    EXPECT_EQ(record.type, SERVICE_WIN32_OWN_PROCESS);
+    EXPECT_EQ(record.start_type, SERVICE_AUTO_START);
+    EXPECT_EQ(record.account, c.domain + "\\" + c.user);
+    int system = 1;
+    CString domain;
+    CString user;
+    ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
+    EXPECT_EQ(system, 0);
+    EXPECT_EQ(domain.Str(), c.domain);
+    EXPECT_EQ(user.Str(), c.user);
+  }
+}
+
+TEST_F(ServiceControlTest, UnknownAccountsChangeNothing) {
+  struct Case {
+    const char* domain;
+    const char* user;
+  };
+  for (const Case& c : {Case{".", "no-such-user-zr"}, Case{"ELSEWHERE", "root"}, Case{".", ""}}) {
+    EXPECT_EQ(ChangeServiceAccount(0, c.domain, c.user, "pw"), 0) << c.domain << "\\" << c.user;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_SERVICE_ACCOUNT);
+    const Record record = ReadRecord();
+    EXPECT_EQ(record.start_type, SERVICE_DEMAND_START) << "the record stays as it was";
+    EXPECT_EQ(record.account, "LocalSystem");
+  }
+}
+
+TEST_F(ServiceControlTest, PasswordIsNotKept) {
+  ASSERT_EQ(ChangeServiceAccount(0, ".", "nobody", "Zr-S3cret-pw"), 1);
+  std::ifstream file(state_.path() + "/registry/machine.db", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find("Zr-S3cret-pw"), std::string::npos);
+}
+
+TEST_F(ServiceControlTest, StartNamesAreSplitAtTheFirstBackslash) {
+  struct Case {
+    const char* start_name;
+    const char* domain;
+    const char* user;
+  };
+  for (const Case& c : {Case{"nobody", "", "nobody"}, Case{".\\nobody", ".", "nobody"},
+                        Case{"localsystem", "", "localsystem"}}) {
+    SetAccount(c.start_name);
+    int system = 1;
+    CString domain("x");
+    CString user("y");
+    ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
+    EXPECT_EQ(system, 0) << "only \"LocalSystem\" exactly is the built-in account";
+    EXPECT_EQ(domain, c.domain) << c.start_name;
+    EXPECT_EQ(user, c.user) << c.start_name;
+  }
+}
+
+TEST_F(ServiceControlTest, StartModeOneIsAutomaticEveryOtherOnDemand) {
+  struct Case {
+    unsigned int mode;
+    unsigned int automatic;
+  };
+  EXPECT_EQ(Interface_GetLanceService(), 0u);
+  for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{1, 1}, Case{2, 0}}) {
+    ASSERT_EQ(Interface_SetLanceService(c.mode), 1u);
+    EXPECT_EQ(Interface_GetLanceService(), c.automatic) << c.mode;
+    EXPECT_EQ(ReadRecord().display_name, "ZIRivurirez");
+  }
+  ASSERT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 1);
+  EXPECT_EQ(Interface_GetLanceService(), 1u) << "changing the account starts the service automatically";
+}
+
+TEST_F(ServiceControlTest, OnlyTheBuiltInAccountMayUseTheDesktop) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_CHANGE_CONFIG);
+  EXPECT_FALSE(ChangeServiceConfigA(service, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+                                    SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                    ".\\nobody", "pw", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_BOOT_START, SERVICE_NO_CHANGE, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+  CloseServiceHandle(service);
+  CloseServiceHandle(manager);
+}
+
+TEST(ServiceControlWithoutServiceTest, EveryCallAnswersZero) {
+  TempStateDir state;
+  int system = 7;
+  CString domain("d");
+  CString user("u");
+  EXPECT_EQ(ChangeServiceAccount(1, "", "", ""), 0);
+  EXPECT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 0);
+  EXPECT_EQ(GetServiceAccount(system, domain, user), 0);
+  EXPECT_EQ(system, 7);
+  EXPECT_EQ(Interface_SetLanceService(1), 0u);
+  EXPECT_EQ(Interface_GetLanceService(), 0u);
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  EXPECT_EQ(OpenServiceA(manager, "ZIRivurirez", SERVICE_QUERY_CONFIG), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  CloseServiceHandle(manager);
+}
+
+TEST_F(ServiceControlTest, CallerWhoMayNotWriteTheMachineRegistryChangesNothing) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to act as another account";
+  state_.OpenToEveryone();
+  int answer = RunAsNobody([] {
+    if (OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS) != nullptr) return 1;
+    if (GetLastError() != ERROR_ACCESS_DENIED) return 2;
+    int system = 0;
+    CString domain;
+    CString user;
+    if (ChangeServiceAccount(1, "", "", "") != 0 || Interface_SetLanceService(1) != 0) return 3;
+    if (GetServiceAccount(system, domain, user) != 0 || Interface_GetLanceService() != 0) return 4;
+    return 0;
+  });
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(ReadRecord().start_type, SERVICE_DEMAND_START);
+}
+
+}  // namespace
