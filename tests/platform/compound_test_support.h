@@ -23,11 +23,14 @@
 
 namespace compound_test {
 
-// A temporary directory removed with everything in it at the end.
+// A temporary directory removed with everything in it at the end; in
+// memory (/dev/shm) when asked and available, for tests that write a lot.
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zrcfb.XXXXXX").string();
+  explicit TempDir(bool in_memory = false) {
+    std::filesystem::path base = std::filesystem::temp_directory_path();
+    if (in_memory && std::filesystem::is_directory("/dev/shm")) base = "/dev/shm";
+    std::string pattern = (base / "zrcfb.XXXXXX").string();
     path_ = mkdtemp(pattern.data()) ? pattern : std::string();
   }
   ~TempDir() {
@@ -205,6 +208,7 @@ inline std::string Unhex(const std::string& hex) {
   return bytes;
 }
 
+#ifdef ZRSCHED_SOURCE_DIR  // not in helper processes
 inline Tree TreeByScript(const std::string& arguments, std::string* error) {
   Tree tree;
   CommandResult run =
@@ -237,6 +241,8 @@ inline std::string SharedDir() {
   const char* dir = getenv("ZRSCHED_SHARED_DIR");
   return dir && *dir ? dir : ZRSCHED_SOURCE_DIR "/../shared";
 }
+
+#endif
 
 // The tree as libgsf's gsf tool lists it, each stream's bytes by gsf cat.
 inline Tree TreeByGsf(const std::string& path, std::string* error) {

@@ -1,0 +1,143 @@
+// A process killed while it writes a compound file leaves the file whole:
+// the next open finds either the state before the interrupted session or
+// the state after it. The writer dies at every single change of a session
+// (through ZRSCHED_CFB_CRASH_AFTER, with that change torn in half) and
+// after random delays (SIGKILL).
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "compound_crash_scenario.h"
+
+namespace {
+
+using namespace compound_test;
+
+const std::string kChild = ZRSCHED_TEST_BIN_DIR "/compound_crash_child";
+
+class CompoundCrash : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("ZRSCHED_NO_FSYNC", "1", 1);
+    path_ = dir_.File("settings.par");
+  }
+
+  // Exit status of the child, or -signal.
+  static int RunChild(const std::string& path, const std::string& mode, int k, int crash_after) {
+    std::string command = (crash_after ? "ZRSCHED_CFB_CRASH_AFTER=" + std::to_string(crash_after) + " " : "") +
+                          Quote(kChild) + " " + Quote(path) + " " + mode + " " + std::to_string(k);
+    int status = system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The file opens and holds one of the two states; which one (0 or 1).
+  int ExpectBeforeOrAfter(const Tree& before, const Tree& after, const std::string& context) {
+    Tree read;
+    HRESULT result = ReadTree(path_, &read);
+    EXPECT_EQ(result, S_OK) << context;
+    EXPECT_FALSE(std::filesystem::exists(path_ + "-journal")) << context;
+    if (read == before) return 0;
+    if (read == after) return 1;
+    ADD_FAILURE() << context << ": neither state, read:\n" << Describe(read);
+    return -1;
+  }
+
+  // Interrupts the session at each of its changes in turn (or every
+  // stride-th), from the file in state k_before, until a run completes.
+  void CrashAtEveryChange(const std::string& mode, int k, const Tree& before, const Tree& after, int k_before,
+                          int stride = 1) {
+    std::string initial = dir_.File("initial.par");
+    ASSERT_EQ(RunSession(initial, 0), S_OK);
+    for (int step = 1; step <= k_before; ++step) ASSERT_EQ(RunSession(initial, step), S_OK);
+    std::string start = ReadFileBytes(initial);
+    int afters = 0;
+    for (int crash_after = 1;; crash_after += stride) {
+      ASSERT_LT(crash_after, 500) << "the session never completed";
+      std::filesystem::remove(path_ + "-journal");
+      WriteFileBytes(path_, start);
+      int status = RunChild(path_, mode, k, crash_after);
+      std::string context = mode + " crashing at change " + std::to_string(crash_after);
+      if (status == 0) {
+        EXPECT_EQ(ExpectBeforeOrAfter(before, after, context), 1) << context;
+        EXPECT_GT(afters + crash_after, 3) << "too few changes were interrupted";
+        return;
+      }
+      ASSERT_EQ(status, 77) << context;
+      afters += ExpectBeforeOrAfter(before, after, context) == 1;
+    }
+  }
+
+  TempDir dir_{true};
+  std::string path_;
+};
+
+TEST_F(CompoundCrash, SessionKilledAtEveryChangeLeavesBeforeOrAfter) {
+  CrashAtEveryChange("session", 2, StateAfterSession(1), StateAfterSession(2), 1);
+}
+
+TEST_F(CompoundCrash, SessionLargerThanItsMemoryKilledAtManyChangesLeavesBeforeOrAfter) {
+  CrashAtEveryChange("big", 3, StateAfterSession(2), StateAfterBigSession(3), 2, 4);
+}
+
+TEST_F(CompoundCrash, CreateOverAFileKilledAtEveryChangeLeavesBeforeOrAfter) {
+  CrashAtEveryChange("create", 5, StateAfterSession(4), StateAfterSession(5), 4);
+}
+
+TEST_F(CompoundCrash, FirstCreationKilledAtEveryChangeLeavesNoFileOrTheNewOne) {
+  for (int crash_after = 1;; ++crash_after) {
+    ASSERT_LT(crash_after, 100);
+    std::filesystem::remove(path_);
+    std::filesystem::remove(path_ + "-journal");
+    int status = RunChild(path_, "create", 3, crash_after);
+    Tree read;
+    HRESULT result = ReadTree(path_, &read);
+    if (status == 0) {
+      EXPECT_EQ(result, S_OK);
+      EXPECT_TRUE(read == StateAfterSession(3));
+      return;
+    }
+    ASSERT_EQ(status, 77);
+    if (result == STG_E_FILENOTFOUND) continue;
+    EXPECT_EQ(result, S_OK) << "crash at change " << crash_after;
+    EXPECT_TRUE(read == StateAfterSession(3)) << "crash at change " << crash_after;
+  }
+}
+
+TEST_F(CompoundCrash, WriterKilledAtRandomMomentsLeavesOneCompleteState) {
+  ASSERT_EQ(RunSession(path_, 0), S_OK);
+  std::mt19937 random(2024);
+  int next = 1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  int kills = 0;
+  while (std::chrono::steady_clock::now() < deadline || kills < 5) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::string k = std::to_string(next);
+      execl(kChild.c_str(), kChild.c_str(), path_.c_str(), "loop", k.c_str(), static_cast<char*>(nullptr));
+      _exit(3);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself";
+    ++kills;
+    Tree read;
+    ASSERT_EQ(ReadTree(path_, &read), S_OK) << "after kill " << kills;
+    int k = read.count("Task/Counter") ? std::atoi(read["Task/Counter"]->c_str()) : 0;
+    ASSERT_TRUE(read == StateAfterSession(k)) << "after kill " << kills << ", counter " << k;
+    ASSERT_GE(k, next - 1) << "a completed session was lost";
+    next = k + 1;
+  }
+}
+
+}  // namespace
