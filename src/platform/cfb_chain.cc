@@ -11,18 +11,25 @@ Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length) : links_(links)
   }
 }
 
+// A whole chain needs no loop guard any more: sectors appended later come
+// from the free ones.
+void Chain::End() {
+  ended_ = true;
+  seen_ = {};
+}
+
 // Follows one more link; false at the end of the chain.
 bool Chain::WalkOne() {
   if (ended_) return false;
   uint32_t next = sectors_.empty() ? start_ : links_->Next(sectors_.back());
   if (next == kEndOfChain && length_ == kUnknownLength) {
-    ended_ = true;
     length_ = sectors_.size();
+    End();
     return false;
   }
   if (next >= links_->Limit() || next > kMaxRegularSector || !seen_.insert(next).second) Corrupt();
   sectors_.push_back(next);
-  if (sectors_.size() == length_) ended_ = true;
+  if (sectors_.size() == length_) End();
   return true;
 }
 
@@ -54,7 +61,6 @@ void Chain::Append(uint32_t sector) {
     links_->SetNext(sectors_.back(), sector);
   }
   sectors_.push_back(sector);
-  seen_.insert(sector);
   length_ = n + 1;
 }
 

@@ -35,6 +35,8 @@ class Chain {
   Chain(ChainLinks* links, uint32_t start, uint64_t length);
 
   uint32_t Start() const { return start_; }
+  // Points the chain at the links of another session on the same file.
+  void Rebind(ChainLinks* links) { links_ = links; }
   // The sector at position index; fails when the chain is shorter.
   uint32_t At(uint64_t index);
   // Whether the chain reaches position index.
@@ -52,6 +54,7 @@ class Chain {
 
  private:
   bool WalkOne();
+  void End();
 
   ChainLinks* links_ = nullptr;
   uint32_t start_ = 0;

@@ -7,6 +7,7 @@
 #include "platform/cfb_directory_tree.h"
 #include "platform/cfb_file_io.h"
 #include "platform/cfb_format.h"
+#include "platform/cfb_session_memory.h"
 
 namespace zrsched::cfb {
 
@@ -78,8 +79,35 @@ HRESULT CompoundFile::Load() {
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
   file_ = std::make_unique<PagedFile>(fd, path_, header_.SectorSize());
-  Attach();
+  if (!Remember(TakeSessionMemory(IdentityOf(fd), bytes))) Attach();
   return S_OK;
+}
+
+bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
+  if (!memory) return false;
+  fat_ = std::move(memory->fat);
+  fat_->Rebind(*file_, header_);
+  directory_ = std::move(memory->directory);
+  directory_->Rebind(*file_, header_, *fat_);
+  mini_fat_ = std::move(memory->mini_fat);
+  mini_fat_->Rebind(*file_, header_, *fat_);
+  balanced_ = std::move(memory->balanced);
+  file_->AdoptCache(std::move(memory->pages));
+  open_.insert(kRootEntry);
+  return true;
+}
+
+// Keeps what this session learned for the next one in this process.
+void CompoundFile::Memorize() {
+  auto memory = std::make_unique<SessionMemory>();
+  memory->identity = IdentityOf(file_lock_.fd());
+  header_.Serialize(memory->header);
+  memory->fat = std::move(fat_);
+  memory->directory = std::move(directory_);
+  memory->mini_fat = std::move(mini_fat_);
+  memory->balanced = std::move(balanced_);
+  memory->pages = file_->ReleaseCache();
+  KeepSessionMemory(std::move(memory));
 }
 
 void CompoundFile::Attach() {
@@ -157,6 +185,7 @@ void CompoundFile::Close() {
       file_->Discard();
     } else {
       Commit();
+      Memorize();
     }
   } catch (...) {
     // The journal left beside the file puts it back at the next open.

@@ -20,6 +20,7 @@
 #include "platform/cfb_header.h"
 #include "platform/cfb_mini_fat.h"
 #include "platform/cfb_paged_file.h"
+#include "platform/cfb_session_memory.h"
 
 namespace zrsched::cfb {
 
@@ -86,6 +87,8 @@ class CompoundFile {
   HRESULT Load();
   void InitializeEmpty();
   void Attach();
+  bool Remember(std::unique_ptr<SessionMemory> memory);
+  void Memorize();
   std::vector<uint32_t> Subtree(uint32_t id);
   void BalanceOnce(uint32_t storage);
   void FreeStreamSectors(const DirectoryEntry& entry);

@@ -7,7 +7,7 @@
 namespace zrsched::cfb {
 
 Directory::Directory(PagedFile& file, Header& header, Fat& fat)
-    : file_(file), header_(header), fat_(fat), chain_(&fat, header.first_directory_sector, Chain::kUnknownLength) {}
+    : file_(&file), header_(&header), fat_(&fat), chain_(&fat, header.first_directory_sector, Chain::kUnknownLength) {}
 
 void Directory::Locate(uint32_t id, uint64_t* page, uint32_t* offset) {
   if (id > kMaxEntry || !chain_.Has(id / EntriesPerSector())) Corrupt();
@@ -20,8 +20,8 @@ DirectoryEntry Directory::Get(uint32_t id) {
   uint32_t offset;
   Locate(id, &page, &offset);
   uint8_t bytes[kEntrySize];
-  file_.Read(page, offset, kEntrySize, bytes);
-  return DirectoryEntry::Parse(bytes, header_.major_version);
+  file_->Read(page, offset, kEntrySize, bytes);
+  return DirectoryEntry::Parse(bytes, header_->major_version);
 }
 
 void Directory::Put(uint32_t id, const DirectoryEntry& entry) {
@@ -30,19 +30,19 @@ void Directory::Put(uint32_t id, const DirectoryEntry& entry) {
   Locate(id, &page, &offset);
   uint8_t bytes[kEntrySize];
   entry.Serialize(bytes);
-  file_.Write(page, offset, kEntrySize, bytes);
+  file_->Write(page, offset, kEntrySize, bytes);
 }
 
 uint32_t Directory::AddSector() {
-  uint32_t sector = fat_.Allocate();
-  std::vector<uint8_t> page(file_.PageSize());
+  uint32_t sector = fat_->Allocate();
+  std::vector<uint8_t> page(file_->PageSize());
   DirectoryEntry unused;
   for (uint32_t i = 0; i < EntriesPerSector(); ++i) unused.Serialize(page.data() + i * kEntrySize);
-  file_.Write(sector + 1ull, 0, file_.PageSize(), page.data());
+  file_->Write(sector + 1ull, 0, file_->PageSize(), page.data());
   uint64_t index = chain_.Length();
   chain_.Append(sector);
-  header_.first_directory_sector = chain_.Start();
-  if (header_.major_version == 4) header_.directory_sector_count = static_cast<uint32_t>(chain_.Length());
+  header_->first_directory_sector = chain_.Start();
+  if (header_->major_version == 4) header_->directory_sector_count = static_cast<uint32_t>(chain_.Length());
   return static_cast<uint32_t>(index * EntriesPerSector());
 }
 
@@ -53,10 +53,10 @@ uint32_t Directory::Allocate() {
     if (Get(id).type == EntryType::kUnused) return id;
   }
   const uint32_t per = EntriesPerSector();
-  std::vector<uint8_t> page(file_.PageSize());
+  std::vector<uint8_t> page(file_->PageSize());
   while (chain_.Has(free_.scanned / per)) {
     uint64_t index = free_.scanned / per;
-    file_.Read(chain_.At(index) + 1ull, 0, file_.PageSize(), page.data());
+    file_->Read(chain_.At(index) + 1ull, 0, file_->PageSize(), page.data());
     for (uint64_t i = free_.scanned % per; i < per; ++i) {
       free_.scanned = index * per + i + 1;
       if (page[i * kEntrySize + 0x42] == 0 && index * per + i <= kMaxEntry) {

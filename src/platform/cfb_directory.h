@@ -17,6 +17,13 @@ class Directory {
  public:
   Directory(PagedFile& file, Header& header, Fat& fat);
 
+  void Rebind(PagedFile& file, Header& header, Fat& fat) {
+    file_ = &file;
+    header_ = &header;
+    fat_ = &fat;
+    chain_.Rebind(&fat);
+  }
+
   // Fails with STG_E_DOCFILECORRUPT for an id the directory does not hold.
   DirectoryEntry Get(uint32_t id);
   void Put(uint32_t id, const DirectoryEntry& entry);
@@ -26,13 +33,13 @@ class Directory {
   void Release(uint32_t id);
 
  private:
-  uint32_t EntriesPerSector() const { return file_.PageSize() / kEntrySize; }
+  uint32_t EntriesPerSector() const { return file_->PageSize() / kEntrySize; }
   void Locate(uint32_t id, uint64_t* page, uint32_t* offset);
   uint32_t AddSector();
 
-  PagedFile& file_;
-  Header& header_;
-  Fat& fat_;
+  PagedFile* file_;
+  Header* header_;
+  Fat* fat_;
   Chain chain_;
   FreeSpace free_;
 };

@@ -6,52 +6,52 @@
 
 namespace zrsched::cfb {
 
-Fat::Fat(PagedFile& file, Header& header) : file_(file), header_(header) { LoadDifat(); }
+Fat::Fat(PagedFile& file, Header& header) : file_(&file), header_(&header) { LoadDifat(); }
 
 uint32_t Fat::Limit() {
-  uint64_t sectors = file_.PageCount() == 0 ? 0 : file_.PageCount() - 1;
+  uint64_t sectors = file_->PageCount() == 0 ? 0 : file_->PageCount() - 1;
   return static_cast<uint32_t>(std::min<uint64_t>(sectors, kMaxRegularSector + 1ull));
 }
 
 void Fat::LoadDifat() {
   uint64_t file_sectors = Limit();
-  if (header_.fat_sector_count > file_sectors || header_.difat_sector_count > file_sectors) Corrupt();
+  if (header_->fat_sector_count > file_sectors || header_->difat_sector_count > file_sectors) Corrupt();
   std::unordered_set<uint32_t> seen;
   auto add_fat_sector = [&](uint32_t sector) {
     if (sector >= file_sectors || !seen.insert(sector).second) Corrupt();
     fat_sectors_.push_back(sector);
   };
-  for (uint32_t i = 0; i < kHeaderDifatCount && fat_sectors_.size() < header_.fat_sector_count; ++i) {
-    add_fat_sector(header_.difat[i]);
+  for (uint32_t i = 0; i < kHeaderDifatCount && fat_sectors_.size() < header_->fat_sector_count; ++i) {
+    add_fat_sector(header_->difat[i]);
   }
   const uint32_t per_difat = EntriesPerSector() - 1;
-  std::vector<uint8_t> page(file_.PageSize());
-  uint32_t next = header_.first_difat_sector;
-  while (fat_sectors_.size() < header_.fat_sector_count) {
+  std::vector<uint8_t> page(file_->PageSize());
+  uint32_t next = header_->first_difat_sector;
+  while (fat_sectors_.size() < header_->fat_sector_count) {
     if (next >= file_sectors || !seen.insert(next).second) Corrupt();
     difat_sectors_.push_back(next);
-    file_.Read(next + 1ull, 0, file_.PageSize(), page.data());
-    for (uint32_t i = 0; i < per_difat && fat_sectors_.size() < header_.fat_sector_count; ++i) {
+    file_->Read(next + 1ull, 0, file_->PageSize(), page.data());
+    for (uint32_t i = 0; i < per_difat && fat_sectors_.size() < header_->fat_sector_count; ++i) {
       add_fat_sector(Get32(page.data() + 4 * i));
     }
     next = Get32(page.data() + 4 * per_difat);
   }
   // Later additions find the DIFAT sectors' chain complete.
-  if (difat_sectors_.size() < header_.difat_sector_count) {
-    while (next != kEndOfChain && next != kFreeSector && difat_sectors_.size() < header_.difat_sector_count) {
+  if (difat_sectors_.size() < header_->difat_sector_count) {
+    while (next != kEndOfChain && next != kFreeSector && difat_sectors_.size() < header_->difat_sector_count) {
       if (next >= file_sectors || !seen.insert(next).second) Corrupt();
       difat_sectors_.push_back(next);
-      file_.Read(next + 1ull, 4 * per_difat, 4, page.data());
+      file_->Read(next + 1ull, 4 * per_difat, 4, page.data());
       next = Get32(page.data());
     }
   }
-  header_.difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
+  header_->difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
 }
 
 uint32_t Fat::Next(uint32_t sector) {
   if (sector >= Coverage()) Corrupt();
   uint8_t entry[4];
-  file_.Read(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
+  file_->Read(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
   return Get32(entry);
 }
 
@@ -59,15 +59,15 @@ void Fat::SetNext(uint32_t sector, uint32_t next) {
   if (sector >= Coverage()) Corrupt();
   uint8_t entry[4];
   Put32(entry, next);
-  file_.Write(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
+  file_->Write(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
 }
 
 bool Fat::ScanForFree(uint32_t* sector) {
   const uint32_t per = EntriesPerSector();
-  std::vector<uint8_t> page(file_.PageSize());
+  std::vector<uint8_t> page(file_->PageSize());
   while (free_.scanned < Coverage()) {
     uint64_t index = free_.scanned / per;
-    file_.Read(fat_sectors_[index] + 1ull, 0, file_.PageSize(), page.data());
+    file_->Read(fat_sectors_[index] + 1ull, 0, file_->PageSize(), page.data());
     for (uint64_t i = free_.scanned % per; i < per; ++i) {
       uint64_t candidate = index * per + i;
       if (candidate > kMaxRegularSector) Fail(STG_E_MEDIUMFULL);
@@ -85,8 +85,8 @@ bool Fat::ScanForFree(uint32_t* sector) {
 // A sector handed out starts zero-filled: no bytes of an element destroyed
 // earlier survive in the slack of a new one.
 void Fat::Clear(uint32_t sector) {
-  std::vector<uint8_t> zeros(file_.PageSize());
-  file_.Write(sector + 1ull, 0, file_.PageSize(), zeros.data());
+  std::vector<uint8_t> zeros(file_->PageSize());
+  file_->Write(sector + 1ull, 0, file_->PageSize(), zeros.data());
 }
 
 uint32_t Fat::Allocate() {
@@ -112,14 +112,14 @@ uint32_t Fat::Allocate() {
 void Fat::AddFatSector() {
   if (Coverage() + EntriesPerSector() > kMaxRegularSector) Fail(STG_E_MEDIUMFULL);
   uint32_t sector = static_cast<uint32_t>(Coverage());
-  std::vector<uint8_t> page(file_.PageSize(), 0xFF);
-  file_.Write(sector + 1ull, 0, file_.PageSize(), page.data());
+  std::vector<uint8_t> page(file_->PageSize(), 0xFF);
+  file_->Write(sector + 1ull, 0, file_->PageSize(), page.data());
   uint32_t index = static_cast<uint32_t>(fat_sectors_.size());
   fat_sectors_.push_back(sector);
-  header_.fat_sector_count = index + 1;
+  header_->fat_sector_count = index + 1;
   SetNext(sector, kFatSector);
   if (index < kHeaderDifatCount) {
-    header_.difat[index] = sector;
+    header_->difat[index] = sector;
     return;
   }
   const uint32_t per_difat = EntriesPerSector() - 1;
@@ -127,23 +127,23 @@ void Fat::AddFatSector() {
   if (slot / per_difat >= difat_sectors_.size()) AddDifatSector(sector + 1);
   uint8_t entry[4];
   Put32(entry, sector);
-  file_.Write(difat_sectors_[slot / per_difat] + 1ull, 4 * (slot % per_difat), 4, entry);
+  file_->Write(difat_sectors_[slot / per_difat] + 1ull, 4 * (slot % per_difat), 4, entry);
 }
 
 void Fat::AddDifatSector(uint32_t sector) {
-  std::vector<uint8_t> page(file_.PageSize(), 0xFF);
-  Put32(page.data() + file_.PageSize() - 4, kEndOfChain);
-  file_.Write(sector + 1ull, 0, file_.PageSize(), page.data());
+  std::vector<uint8_t> page(file_->PageSize(), 0xFF);
+  Put32(page.data() + file_->PageSize() - 4, kEndOfChain);
+  file_->Write(sector + 1ull, 0, file_->PageSize(), page.data());
   SetNext(sector, kDifatSector);
   uint8_t entry[4];
   Put32(entry, sector);
   if (difat_sectors_.empty()) {
-    header_.first_difat_sector = sector;
+    header_->first_difat_sector = sector;
   } else {
-    file_.Write(difat_sectors_.back() + 1ull, file_.PageSize() - 4, 4, entry);
+    file_->Write(difat_sectors_.back() + 1ull, file_->PageSize() - 4, 4, entry);
   }
   difat_sectors_.push_back(sector);
-  header_.difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
+  header_->difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
 }
 
 void Fat::Free(uint32_t sector) {

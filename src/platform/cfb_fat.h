@@ -27,6 +27,12 @@ class Fat : public ChainLinks {
   // Reads the DIFAT; fails with STG_E_DOCFILECORRUPT when it is damaged.
   Fat(PagedFile& file, Header& header);
 
+  // Continues with the pages and header of a later session on the file.
+  void Rebind(PagedFile& file, Header& header) {
+    file_ = &file;
+    header_ = &header;
+  }
+
   uint32_t Next(uint32_t sector) override;
   void SetNext(uint32_t sector, uint32_t next) override;
   uint32_t Limit() override;
@@ -37,7 +43,7 @@ class Fat : public ChainLinks {
   void FreeChain(Chain& chain);
 
  private:
-  uint32_t EntriesPerSector() const { return file_.PageSize() / 4; }
+  uint32_t EntriesPerSector() const { return file_->PageSize() / 4; }
   uint64_t Coverage() const { return static_cast<uint64_t>(fat_sectors_.size()) * EntriesPerSector(); }
   void LoadDifat();
   bool ScanForFree(uint32_t* sector);
@@ -45,8 +51,8 @@ class Fat : public ChainLinks {
   void AddDifatSector(uint32_t sector);
   void Clear(uint32_t sector);
 
-  PagedFile& file_;
-  Header& header_;
+  PagedFile* file_;
+  Header* header_;
   std::vector<uint32_t> fat_sectors_;    // where each FAT sector lies
   std::vector<uint32_t> difat_sectors_;  // the DIFAT chain
   FreeSpace free_;

@@ -16,6 +16,14 @@ class MiniFat : public ChainLinks {
  public:
   MiniFat(PagedFile& file, Header& header, Fat& fat, uint32_t stream_start, uint64_t stream_size);
 
+  void Rebind(PagedFile& file, Header& header, Fat& fat) {
+    file_ = &file;
+    header_ = &header;
+    fat_ = &fat;
+    table_.Rebind(&fat);
+    stream_.Rebind(&fat);
+  }
+
   uint32_t Next(uint32_t sector) override;
   void SetNext(uint32_t sector, uint32_t next) override;
   uint32_t Limit() override;
@@ -38,9 +46,9 @@ class MiniFat : public ChainLinks {
   void AddTableSector();
   void GrowStreamTo(uint64_t size);
 
-  PagedFile& file_;
-  Header& header_;
-  Fat& fat_;
+  PagedFile* file_;
+  Header* header_;
+  Fat* fat_;
   Chain table_;
   Chain stream_;
   uint64_t stream_size_;

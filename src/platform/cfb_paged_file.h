@@ -17,6 +17,9 @@ namespace zrsched::cfb {
 
 class PagedFile {
  public:
+  using PageBytes = std::unique_ptr<uint8_t[]>;
+  using PageCache = std::unordered_map<uint64_t, PageBytes>;
+
   PagedFile(int fd, const std::string& path, uint32_t page_size);
 
   uint32_t PageSize() const { return page_size_; }
@@ -44,9 +47,12 @@ class PagedFile {
   // Forget the session's changes: the file is as before the session.
   void Discard();
 
- private:
-  using PageBytes = std::unique_ptr<uint8_t[]>;
+  // The cached pages, for a later session on the unchanged file.
+  // REQUIRES: no changed page left (after Commit).
+  PageCache ReleaseCache() { return std::move(clean_); }
+  void AdoptCache(PageCache pages) { clean_ = std::move(pages); }
 
+ private:
   uint8_t* Cached(uint64_t page);
   uint8_t* Load(uint64_t page);
   void JournalOriginals();
@@ -56,8 +62,8 @@ class PagedFile {
   uint32_t page_size_;
   uint64_t original_length_;
   uint64_t page_count_;
-  std::unordered_map<uint64_t, PageBytes> clean_;
-  std::unordered_map<uint64_t, PageBytes> dirty_;
+  PageCache clean_;
+  PageCache dirty_;
   std::unordered_set<uint64_t> journaled_;
   RollbackJournal journal_;
   uint64_t write_count_ = 0;
