@@ -25,6 +25,8 @@ class CompoundFile::Nodes : public TreeNodes {
   void SetRight(uint32_t id, uint32_t right) override { Change(id).right = right; }
   void SetColor(uint32_t id, Color color) override { Change(id).color = color; }
 
+  const DirectoryEntry& EntryOf(uint32_t id) { return Load(id); }
+
   void Save() {
     for (uint32_t id : changed_) directory_.Put(id, entries_.at(id));
     changed_.clear();
@@ -202,9 +204,11 @@ uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name) {
   return tree::Find(nodes, Entry(storage).child, name);
 }
 
-std::vector<uint32_t> CompoundFile::Children(uint32_t storage) {
+std::vector<DirectoryEntry> CompoundFile::Children(uint32_t storage) {
   Nodes nodes(*directory_);
-  return tree::InOrder(nodes, Entry(storage).child);
+  std::vector<DirectoryEntry> children;
+  for (uint32_t id : tree::InOrder(nodes, Entry(storage).child)) children.push_back(nodes.EntryOf(id));
+  return children;
 }
 
 // A tree that another writer left unbalanced is rebuilt balanced the first

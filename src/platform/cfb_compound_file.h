@@ -64,7 +64,7 @@ class CompoundFile {
   // The child of that name in a storage, or kNoEntry.
   uint32_t FindChild(uint32_t storage, const std::u16string& name);
   // The children of a storage in name order.
-  std::vector<uint32_t> Children(uint32_t storage);
+  std::vector<DirectoryEntry> Children(uint32_t storage);
   // A new, empty child; REQUIRES: no child of that name.
   uint32_t AddChild(uint32_t storage, const std::u16string& name, EntryType type);
   // Removes a child with everything below it; its sectors and entries

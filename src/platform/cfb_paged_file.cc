@@ -10,7 +10,7 @@
 namespace zrsched::cfb {
 namespace {
 
-constexpr size_t kCleanPagesKept = 4096;
+constexpr size_t kCleanPagesKept = 16384;
 constexpr size_t kDirtyPagesBeforeFlush = 4096;
 
 }  // namespace

@@ -79,15 +79,16 @@ class Object : public Interface {
 
 class Enumerator final : public Object<IEnumSTATSTG> {
  public:
-  Enumerator(Session file, std::vector<uint32_t> children) : file_(std::move(file)), children_(std::move(children)) {}
+  // The children as they were when the enumeration began.
+  Enumerator(Session file, std::vector<DirectoryEntry> children)
+      : file_(std::move(file)), children_(std::move(children)) {}
 
   HRESULT Next(ULONG count, STATSTG* out, ULONG* fetched) override {
     if (!out || (count != 1 && !fetched)) return STG_E_INVALIDPOINTER;
     ULONG done = 0;
     HRESULT result = Run(*file_, [&] {
       while (done < count && next_ < children_.size()) {
-        DirectoryEntry entry = file_->Entry(children_[next_++]);
-        if (entry.type == EntryType::kUnused) continue;  // destroyed since
+        const DirectoryEntry& entry = children_[next_++];
         FillStat(entry, entry.name, 0, STATFLAG_DEFAULT, &out[done++]);
       }
       return done == count ? S_OK : S_FALSE;
@@ -98,7 +99,7 @@ class Enumerator final : public Object<IEnumSTATSTG> {
 
  private:
   Session file_;
-  std::vector<uint32_t> children_;
+  std::vector<DirectoryEntry> children_;
   size_t next_ = 0;
 };
 
