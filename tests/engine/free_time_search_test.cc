@@ -269,6 +269,33 @@ TEST_P(FreeTimeSearch, OccurrenceOutOfStepNearAClockChangeIsFound) {
   }
 }
 
+// A daily start in the hour the clock skips or repeats: the next
+// occurrence is the following day at the start's clock reading.
+TEST_P(FreeTimeSearch, DailyStartInTheSkippedOrRepeatedHour) {
+  struct Case {
+    const char* zone;
+    const char* start;
+    const char* now;
+    const char* points_to;
+  };
+  const Case cases[] = {
+      {"Europe/Paris", "26/03/2006 02:30:00", "26/03/2006 04:00:00", "27/03/2006 02:30:00"},
+      {"America/New_York", "02/04/2006 02:30:00", "02/04/2006 04:00:00", "03/04/2006 02:30:00"},
+      {"Australia/Sydney", "29/10/2006 02:30:00", "29/10/2006 04:00:00", "30/10/2006 02:30:00"},
+      {"UTC", "26/03/2006 02:30:00", "26/03/2006 04:00:00", "27/03/2006 02:30:00"},
+      {"Europe/Paris", "29/10/2006 02:30:00", "29/10/2006 04:00:00", "30/10/2006 02:30:00"},
+      {"America/New_York", "29/10/2006 01:30:00", "29/10/2006 04:00:00", "30/10/2006 01:30:00"},
+      {"Australia/Sydney", "02/04/2006 02:30:00", "02/04/2006 04:00:00", "03/04/2006 02:30:00"},
+      {"UTC", "29/10/2006 02:30:00", "29/10/2006 04:00:00", "30/10/2006 02:30:00"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.zone) != GetParam()) continue;
+    const CTaskConfig task = TaskFrom(c.start, EverySeconds(kDay), NothingExcluded());
+    const CTime now = Local(c.now);
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.start;
+  }
+}
+
 TEST_P(FreeTimeSearch, TheIssuesSydneyCasePointsToHalfPastThree) {
   if (std::string(GetParam()) != "Australia/Sydney") GTEST_SKIP() << "Sydney's October change";
   const CTaskConfig task = TaskFrom("01/10/2006 00:30:00", EverySeconds(3600), NothingExcluded());
