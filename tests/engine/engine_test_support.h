@@ -5,44 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <optional>
 #include <string>
 
+#include "support/scoped_tz.h"
 #include "zrsched/task_config.h"
 
 namespace engine_test {
-
-// Sets TZ for the lifetime of the object and restores the previous value.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
 
 inline const char* const kZones[] = {"Europe/Paris", "America/New_York", "Australia/Sydney", "UTC"};
 
 // Runs each test of the suite once in every zone of kZones.
 class EveryZone : public ::testing::TestWithParam<const char*> {
  protected:
-  ScopedTimeZone zone_{GetParam()};
+  ScopedTz zone_{GetParam()};
 };
 
 inline std::string ZoneName(const ::testing::TestParamInfo<const char*>& info) {

@@ -15,7 +15,7 @@ namespace {
 // style), so that this is the process's first test of the scheduler-wide
 // holidays. Exits 0 when every thread saw the same, single settings object.
 void FirstTestsFromManyThreads() {
-  ScopedTimeZone zone("UTC");
+  ScopedTz zone("UTC");
   if (CTaskConfig::s_pSchedConfig != nullptr) std::exit(2);
   CTaskConfig task;
   task.Exclus = NothingExcluded();
@@ -42,7 +42,7 @@ TEST(SchedulerWideHolidays, CreatedOnceAtTheFirstTestOfAnyThread) {
 
 // A caller's own settings, set before the first test, are the ones used.
 void CallersSettingsSetFirst() {
-  ScopedTimeZone zone("UTC");
+  ScopedTz zone("UTC");
   static CSchedConfig settings;
   strListDate holidays;
   holidays.AddTail("14/07/2006");
