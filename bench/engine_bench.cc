@@ -116,8 +116,8 @@ BENCHMARK(BM_FreeTimeSecondsAcrossSixExcludedDays)->Arg(0)->Arg(1);
 // ...and searches that reach their ten-year bound.
 void BM_FreeTimeBoundDailyInsideSpan(benchmark::State& state) {
   UseZone(ZoneOf(state));
-  const CTaskConfig task = Task("06/03/2006 10:00:00", EverySeconds(86400), ne_pas_entre(9, 0, 0, 11, 0, 0),
-                                semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTaskConfig task =
+      Task("06/03/2006 10:00:00", EverySeconds(86400), ne_pas_entre(9, 0, 0, 11, 0, 0), semaine(0, 0, 0, 0, 0, 0, 0));
   const CTime now = Local("06/03/2006 12:00:00");
   for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
 }

@@ -1,6 +1,5 @@
-#include "engine/free_time_search.h"
-
 #include "engine/day_repetition.h"
+#include "engine/free_time_search.h"
 #include "engine/occurrence_search.h"
 #include "engine/search_bound.h"
 
@@ -53,7 +52,8 @@ int FromStartOn(const CTaskConfig& task, const DayRepetition& repetition, CTime 
   const int64_t period = repetition.Period();
   const int64_t elapsed = SecondsBetween(repetition.StartWallClock(), WallClock(now));
   const int64_t last = SearchEnd(now);
-  std::optional<int64_t> k = FirstAllowedOccurrence(task, repetition, std::max<int64_t>(1, CeilDiv(elapsed, period)), last);
+  std::optional<int64_t> k =
+      FirstAllowedOccurrence(task, repetition, std::max<int64_t>(1, CeilDiv(elapsed, period)), last);
   if (!k) return 0;
   int64_t remaining = *k * period - elapsed;
   const CTime occurrence = now + CTimeSpan(remaining);

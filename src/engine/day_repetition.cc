@@ -1,8 +1,6 @@
 #include "engine/day_repetition.h"
 
-
 namespace zrsched {
-
 
 DayRepetition::DayRepetition(const StartFields& start, int64_t period)
     : start_(StartTimeOf(start)), start_wall_(StartTimeOf(start, 0)), period_(period) {}
@@ -40,8 +38,6 @@ int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
   return std::max<int64_t>(1, CeilDiv(seconds - start_.GetTime(), period_));
 }
 
-bool DayRepetition::InStep(int64_t k) const {
-  return DaylightAdvance(ClockTime(k)) == DaylightAdvance(Occurrence(k));
-}
+bool DayRepetition::InStep(int64_t k) const { return DaylightAdvance(ClockTime(k)) == DaylightAdvance(Occurrence(k)); }
 
 }  // namespace zrsched

@@ -59,5 +59,4 @@ class DayRepetition {
   mutable std::vector<KnownAdvance> known_advances_;
 };
 
-
 }  // namespace zrsched

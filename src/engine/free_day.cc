@@ -26,8 +26,7 @@ CTime FirstDayBase(const CTaskConfig& task, const zrsched::StartFields& start) {
 // Only the task's own holidays count here, whatever GlobalHolidaysFlag says.
 bool IsFreeDay(const CTaskConfig& task, CTime t) {
   CString date = task.GetDateFromTime(t);
-  return task.Exclus.CheckOutHour(t) == 0 &&
-         task.Exclus.CheckOutDay(static_cast<unsigned>(t.GetDayOfWeek())) == 0 &&
+  return task.Exclus.CheckOutHour(t) == 0 && task.Exclus.CheckOutDay(static_cast<unsigned>(t.GetDayOfWeek())) == 0 &&
          task.Exclus.CheckFetes(date) == 0;
 }
 

@@ -1,7 +1,6 @@
-#include "engine/free_time_search.h"
-
 #include <optional>
 
+#include "engine/free_time_search.h"
 #include "engine/search_bound.h"
 #include "engine/start_time.h"
 
@@ -14,8 +13,7 @@ bool Representable(CTime occurrence) { return occurrence.GetTime() != -1; }
 
 // The first occurrence month base + j * period (j = 1, 2, ...) that the
 // task's exclusions allow, within the search's months.
-std::optional<CTime> FirstAllowedMonth(const CTaskConfig& task, const StartFields& start, YearMonth base,
-                                       int period) {
+std::optional<CTime> FirstAllowedMonth(const CTaskConfig& task, const StartFields& start, YearMonth base, int period) {
   for (int j = 1; j * period <= kSearchMonths; ++j) {
     const CTime occurrence = MonthlyOccurrence(start, base.year, base.month + j * period);
     if (!Representable(occurrence)) break;

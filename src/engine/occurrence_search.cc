@@ -78,8 +78,8 @@ class OccurrenceSearch {
 
 }  // namespace
 
-std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
-                                              int64_t first, int64_t last, const SkipOccurrence& skip) {
+std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition, int64_t first,
+                                              int64_t last, const SkipOccurrence& skip) {
   return OccurrenceSearch(task, repetition, last, skip).From(first);
 }
 

@@ -21,7 +21,7 @@ using SkipOccurrence = std::function<bool(int64_t k)>;
 // of testing every occurrence in turn, but steps over whole excluded days
 // and spans, and, once a whole weekly cycle is seen excluded, tests only
 // the occurrences near clock changes.
-std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition,
-                                              int64_t first, int64_t last, const SkipOccurrence& skip = nullptr);
+std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition, int64_t first,
+                                              int64_t last, const SkipOccurrence& skip = nullptr);
 
 }  // namespace zrsched
