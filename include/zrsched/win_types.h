@@ -23,6 +23,9 @@ typedef void* HANDLE;
 typedef void* HWND;
 typedef void* HINSTANCE;
 
+// A wait without time limit.
+inline constexpr DWORD INFINITE = 0xFFFFFFFF;
+
 #ifndef TRUE
 #define TRUE 1
 #endif
