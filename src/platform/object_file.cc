@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "platform/kernel_objects.h"
 #include "platform/posix_error.h"
-#include "platform/state_dir.h"
 
 namespace zrsched {
 namespace {
@@ -19,12 +19,10 @@ namespace {
 constexpr DWORD kObjectMagic = 0x424F4B5A;  // "ZKOB"
 constexpr mode_t kObjectFileMode = 0660;
 
-// Owner and scheduler group only; a file that another account made stays as
-// it is (only its owner may change it).
-void RestrictToSchedulerGroup(int fd) {
-  if (fchown(fd, static_cast<uid_t>(-1), SchedulerGroup()) != 0) return;
-  (void)fchmod(fd, kObjectFileMode);
-}
+// Owner and group only, whatever the umask; the namespace directory passes
+// the scheduler group on to every file made in it. A file that another
+// account made stays as it is (only its owner may change it).
+void RestrictToOwnerAndGroup(int fd) { (void)fchmod(fd, kObjectFileMode); }
 
 // The exclusive lock on "<directory>/.lock" that serialises every creation,
 // opening and letting-go of the namespace's objects.
@@ -33,7 +31,7 @@ class NamespaceLock {
   explicit NamespaceLock(const std::string& directory)
       : fd_(open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode)) {
     if (fd_ < 0) return;
-    RestrictToSchedulerGroup(fd_);
+    RestrictToOwnerAndGroup(fd_);
     while (flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
         close(std::exchange(fd_, -1));
@@ -84,9 +82,27 @@ void* MapFirstPage(int fd) {
   return page == MAP_FAILED ? nullptr : page;
 }
 
-// Empties the file and gives it its size, all zeros.
+// Overwrites the file with zeros where it stands; cheaper than emptying and
+// regrowing it for the small objects that are made again and again.
+bool Zero(int fd, size_t size) {
+  static const char zeros[kObjectPageSize] = {};
+  for (size_t offset = 0; offset < size; offset += sizeof zeros) {
+    const size_t length = std::min(sizeof zeros, size - offset);
+    if (pwrite(fd, zeros, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length)) return false;
+  }
+  return true;
+}
+
+// Gives the file its size, all zeros.
 bool Resize(int fd, unsigned long long data_size, DWORD* error) {
-  if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(kObjectPageSize + data_size)) == 0) return true;
+  constexpr unsigned long long kZeroInPlaceLimit = 1 << 20;
+  const unsigned long long size = kObjectPageSize + data_size;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && static_cast<unsigned long long>(status.st_size) == size &&
+      size <= kZeroInPlaceLimit && Zero(fd, size)) {
+    return true;
+  }
+  if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
   *error = ErrorFromErrno(errno);
   return false;
 }
@@ -117,17 +133,9 @@ ino_t InodeOf(int fd) {
   return fstat(fd, &status) == 0 ? status.st_ino : 0;
 }
 
-bool PathStillNames(const std::string& path, int fd) {
-  struct stat by_path;
-  struct stat by_fd;
-  return lstat(path.c_str(), &by_path) == 0 && fstat(fd, &by_fd) == 0 && by_path.st_ino == by_fd.st_ino &&
-         by_path.st_dev == by_fd.st_dev;
-}
-
 }  // namespace
 
-ObjectFile::ObjectFile(std::string directory, std::string path, int fd, ino_t id, void* page)
-    : directory_(std::move(directory)), path_(std::move(path)), fd_(fd), id_(id), page_(page) {}
+ObjectFile::ObjectFile(int fd, ino_t id, void* page) : fd_(fd), id_(id), page_(page) {}
 
 std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& directory, const std::string& file_name,
                                                      DWORD kind, unsigned long long data_size,
@@ -145,7 +153,7 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
   }
   *created = TrySetHoldLock(fd.get(), F_WRLCK);
   if (*created) {
-    RestrictToSchedulerGroup(fd.get());
+    RestrictToOwnerAndGroup(fd.get());
     if (!Resize(fd.get(), data_size, error)) return nullptr;
   }
   if (!TrySetHoldLock(fd.get(), F_RDLCK) || !IsLongEnough(fd.get())) {
@@ -164,7 +172,7 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
     return nullptr;
   }
   const ino_t id = InodeOf(fd.get());
-  return std::unique_ptr<ObjectFile>(new ObjectFile(directory, path, fd.Release(), id, page));
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id, page));
 }
 
 std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long long data_size,
@@ -182,7 +190,7 @@ std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long 
   }
   Prepare(page, kind, data_size, initialize);
   const ino_t id = InodeOf(fd.get());
-  return std::unique_ptr<ObjectFile>(new ObjectFile(std::string(), std::string(), fd.Release(), id, page));
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id, page));
 }
 
 std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
@@ -198,16 +206,12 @@ std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
     *error = ErrorFromErrno(errno);
     return nullptr;
   }
-  return std::unique_ptr<ObjectFile>(new ObjectFile(directory_, path_, fd.Release(), id_, page));
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id_, page));
 }
 
 ObjectFile::~ObjectFile() {
   if (!keep_page_mapped_) munmap(page_, kObjectPageSize);
-  if (!directory_.empty()) {
-    NamespaceLock lock(directory_);
-    if (lock.held() && TrySetHoldLock(fd_, F_WRLCK) && PathStillNames(path_, fd_)) unlink(path_.c_str());
-  }
-  close(fd_);
+  close(fd_);  // drops the hold
 }
 
 }  // namespace zrsched

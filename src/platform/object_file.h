@@ -9,7 +9,8 @@
 // opening and letting go are serialised by an exclusive lock on the
 // namespace's lock file; under it, an exclusive lock that can be taken on an
 // object file proves that nobody holds the object, so the creator starts it
-// afresh and the last holder to leave removes the file.
+// afresh. A file whose holders have all gone stays where it is until a
+// creator of that name starts it afresh.
 
 #include <sys/types.h>
 
@@ -50,7 +51,7 @@ class ObjectFile {
 
   ObjectFile(const ObjectFile&) = delete;
   ObjectFile& operator=(const ObjectFile&) = delete;
-  // Lets go of the hold; the last holder removes the file.
+  // Lets go of the hold.
   ~ObjectFile();
 
   // A second, independent hold on the same object (a mapped view keeps the
@@ -69,10 +70,8 @@ class ObjectFile {
   void* state() const { return static_cast<char*>(page_) + kObjectStateOffset; }
 
  private:
-  ObjectFile(std::string directory, std::string path, int fd, ino_t id, void* page);
+  ObjectFile(int fd, ino_t id, void* page);
 
-  std::string directory_;  // empty for an unnamed object
-  std::string path_;
   int fd_;
   ino_t id_;
   void* page_;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "support/child_process.h"
-#include "support/scoped_state_dir.h"
+#include "support/temp_state_dir.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ auto OnOtherThread(Work work) {
 
 class KernelObjectsTest : public ::testing::Test {
  protected:
-  ScopedStateDir state_;
+  TempStateDir state_;
 };
 
 TEST_F(KernelObjectsTest, MutexIsRecursiveAndOnlyItsOwnerReleasesIt) {
