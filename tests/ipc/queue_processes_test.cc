@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <map>
 #include <string>
@@ -51,9 +52,12 @@ TEST_F(QueueProcessesTest, TwoPostersAndOneReaderLoseDuplicateAndReorderNothing)
   for (UINT received = 0; received < 2 * kPerSender;) {
     UINT sender = 0, sequence = 0;
     LONG negated = 0;
+    const auto start = std::chrono::steady_clock::now();
     if (!GetNextMessageFromQueue(1, &sender, &sequence, &negated, 10000)) {
-      ASSERT_EQ(GetNextMessageFromQueue(1, nullptr, nullptr, nullptr, 0), 0);
-      continue;  // a wake-up whose message was already taken
+      // A wake-up whose message was already taken answers 0 at once; only a
+      // full timeout means that messages are stuck.
+      ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(9));
+      continue;
     }
     ASSERT_TRUE(next_expected.count(sender)) << sender;
     ASSERT_EQ(sequence, next_expected[sender]) << "sender " << sender;
