@@ -86,7 +86,7 @@ HRESULT CompoundFile::Load() {
 }
 
 bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
-  if (!memory) return false;
+  if (!memory || !memory->fat || !memory->directory || !memory->mini_fat) return false;
   fat_ = std::move(memory->fat);
   fat_->Rebind(*file_, header_);
   directory_ = std::move(memory->directory);
@@ -178,7 +178,9 @@ void CompoundFile::Commit() {
 void CompoundFile::Close() {
   if (closed_) return;
   closed_ = true;
-  if (!file_) {
+  // A session that never got its tables and directory (a damaged file)
+  // changed nothing and has nothing to remember.
+  if (!file_ || !mini_fat_) {
     file_lock_.Close();
     return;
   }
@@ -201,13 +203,18 @@ void CompoundFile::Close() {
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name) {
   Nodes nodes(*directory_);
-  return tree::Find(nodes, Entry(storage).child, name);
+  uint32_t child = tree::Find(nodes, Entry(storage).child, name);
+  if (child == storage) Corrupt();
+  return child;
 }
 
 std::vector<DirectoryEntry> CompoundFile::Children(uint32_t storage) {
   Nodes nodes(*directory_);
   std::vector<DirectoryEntry> children;
-  for (uint32_t id : tree::InOrder(nodes, Entry(storage).child)) children.push_back(nodes.EntryOf(id));
+  for (uint32_t id : tree::InOrder(nodes, Entry(storage).child)) {
+    if (id == storage) Corrupt();  // a storage inside itself
+    children.push_back(nodes.EntryOf(id));
+  }
   return children;
 }
 

@@ -22,7 +22,7 @@ struct FreeSpace {
   uint64_t scanned = 0;      // entries below this were looked at
 };
 
-class Fat : public ChainLinks {
+class Fat final : public ChainLinks {
  public:
   // Reads the DIFAT; fails with STG_E_DOCFILECORRUPT when it is damaged.
   Fat(PagedFile& file, Header& header);

@@ -12,7 +12,7 @@
 
 namespace zrsched::cfb {
 
-class MiniFat : public ChainLinks {
+class MiniFat final : public ChainLinks {
  public:
   MiniFat(PagedFile& file, Header& header, Fat& fat, uint32_t stream_start, uint64_t stream_size);
 

@@ -12,6 +12,7 @@ namespace {
 
 constexpr size_t kCleanPagesKept = 16384;
 constexpr size_t kDirtyPagesBeforeFlush = 4096;
+constexpr uint64_t kReadAheadBytes = 4096;
 
 }  // namespace
 
@@ -28,14 +29,25 @@ uint8_t* PagedFile::Cached(uint64_t page) {
   return nullptr;
 }
 
+// Reads the aligned block of pages around the one asked for with one call:
+// the entries of one storage and the sectors of one chain mostly lie side
+// by side.
 uint8_t* PagedFile::Load(uint64_t page) {
   if (uint8_t* bytes = Cached(page)) return bytes;
   if (page >= page_count_) Corrupt();
   if (clean_.size() >= kCleanPagesKept) clean_.clear();
-  PageBytes bytes(new uint8_t[page_size_]);
-  size_t got = ReadAt(fd_, bytes.get(), page_size_, page * page_size_);
-  std::memset(bytes.get() + got, 0, page_size_ - got);
-  return clean_.emplace(page, std::move(bytes)).first->second.get();
+  const uint64_t block = std::max<uint64_t>(1, kReadAheadBytes / page_size_);
+  const uint64_t first = page / block * block, count = std::min(block, page_count_ - first);
+  std::vector<uint8_t> bytes(count * page_size_);
+  size_t got = ReadAt(fd_, bytes.data(), bytes.size(), first * page_size_);
+  std::memset(bytes.data() + got, 0, bytes.size() - got);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (Cached(first + i)) continue;
+    PageBytes copy(new uint8_t[page_size_]);
+    std::memcpy(copy.get(), bytes.data() + i * page_size_, page_size_);
+    clean_.emplace(first + i, std::move(copy));
+  }
+  return Cached(page);
 }
 
 void PagedFile::Read(uint64_t page, uint32_t offset, uint32_t size, void* out) {
