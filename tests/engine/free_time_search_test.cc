@@ -296,8 +296,9 @@ TEST_P(FreeTimeSearch, DailyStartInTheSkippedOrRepeatedHour) {
   }
 }
 
-TEST_P(FreeTimeSearch, TheIssuesSydneyCasePointsToHalfPastThree) {
-  if (std::string(GetParam()) != "Australia/Sydney") GTEST_SKIP() << "Sydney's October change";
+// Sydney's clocks go forward in October.
+TEST(FreeTimeSearchInSydney, SkippedHourInOctoberPointsToHalfPastThree) {
+  ScopedTz zone("Australia/Sydney");
   const CTaskConfig task = TaskFrom("01/10/2006 00:30:00", EverySeconds(3600), NothingExcluded());
   const CTime now = Local("29/10/2006 01:45:00");
   const int seconds = task.GetAddedFreeTime(1, now);
@@ -305,8 +306,10 @@ TEST_P(FreeTimeSearch, TheIssuesSydneyCasePointsToHalfPastThree) {
   EXPECT_EQ((now + CTimeSpan(seconds)).GetHour(), 3);
 }
 
-TEST_P(FreeTimeSearch, MarchClockGoingBackKeepsTheMarchTreatment) {
-  if (std::string(GetParam()) != "Australia/Sydney") GTEST_SKIP() << "Sydney's clock goes back in March 2007";
+// Sydney's clocks went back in March in 2007: the March treatment applies
+// as to a skipped hour, and passes over the 03:30 occurrence.
+TEST(FreeTimeSearchInSydney, MarchClockGoingBackKeepsTheMarchTreatment) {
+  ScopedTz zone("Australia/Sydney");
   const CTaskConfig task = TaskFrom("01/03/2007 00:30:00", EverySeconds(3600), NothingExcluded());
   EXPECT_EQ(task.GetAddedFreeTime(1, Local("25/03/2007 02:45:00")), 9900);
 }
