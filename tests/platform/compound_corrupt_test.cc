@@ -141,7 +141,7 @@ TEST_F(CompoundCorrupt, FuzzCorpusGoesThroughEveryOperation) {
 
 TEST_F(CompoundCorrupt, VersionFourFilesReadAndChange) {
   std::string path = dir_.File("version4.cfb");
-  ASSERT_EQ(RunCommand("python3 " + Quote(ZRSCHED_SOURCE_DIR "/tests/platform/make_version4.py") + " " + Quote(path)).status, 0);
+  ASSERT_EQ(RunCommand("/usr/bin/python3 " + Quote(ZRSCHED_SOURCE_DIR "/tests/platform/make_version4.py") + " " + Quote(path)).status, 0);
   std::string big, small;
   for (int i = 0; i < 5000; ++i) big += static_cast<char>((i * 7 + 3) % 256);
   for (int i = 0; i < 100; ++i) small += static_cast<char>((i * 13 + 1) % 256);

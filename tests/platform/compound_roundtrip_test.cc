@@ -2,6 +2,9 @@
 // streams at the format's size boundaries, nested storages, growth across
 // the mini stream cutoff, and a file large enough to need DIFAT sectors.
 
+#include <filesystem>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "compound_test_support.h"
@@ -102,6 +105,53 @@ TEST_F(CompoundRoundTrip, RewritingInLaterSessionsKeepsEveryOtherElement) {
   ASSERT_EQ(ReadTree(path, &read), S_OK);
   EXPECT_TRUE(read == tree) << Describe(read);
   ExpectPeersRead(path, tree);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace compound_test;
+
+TEST(CompoundTrees, EveryStorageOfOurFilesIsAValidRedBlackTree) {
+  setenv("ZRSCHED_NO_FSYNC", "1", 1);
+  TempDir dir;
+  std::string path = dir.File("trees.cfb");
+  std::mt19937 random(7);
+  {
+    ComPtr<IStorage> root, tasks;
+    ASSERT_EQ(Create(path, 0x1012, &root), S_OK);
+    ASSERT_EQ(root->CreateStorage(u"Tasks", 0x1012, 0, 0, tasks.Receive()), S_OK);
+    for (int step = 0; step < 600; ++step) {
+      std::string name = "T" + std::to_string(random() % 300);
+      if (random() % 3 == 0) {
+        tasks->DestroyElement(Wide(name).c_str());
+      } else {
+        ASSERT_EQ(PutStream(tasks.Get(), name, "x"), S_OK);
+      }
+    }
+  }
+  CommandResult check =
+      RunCommand("/usr/bin/python3 " + Quote(ZRSCHED_SOURCE_DIR "/tests/platform/check_red_black.py") + " " + Quote(path));
+  EXPECT_EQ(check.output, "Root Entry valid\nTasks valid\n");
+  std::string fixture = SharedDir() + "/fixtures/cfb/wine-sizes.cfb";
+  if (!std::filesystem::exists(fixture)) return;
+  std::string changed = dir.File("wine.cfb");
+  WriteFileBytes(changed, ReadFileBytes(fixture));
+  {
+    ComPtr<IStorage> root, wide;
+    ASSERT_EQ(Open(changed, 0x12, &root), S_OK);
+    ASSERT_EQ(root->OpenStorage(u"Wide", nullptr, 0x12, nullptr, 0, wide.Receive()), S_OK);
+    ASSERT_EQ(PutStream(wide.Get(), "Added", "y"), S_OK);
+    ASSERT_EQ(PutStream(root.Get(), "Added", "z"), S_OK);
+  }
+  check = RunCommand("/usr/bin/python3 " + Quote(ZRSCHED_SOURCE_DIR "/tests/platform/check_red_black.py") + " " +
+                     Quote(changed));
+  // Changed storages were rebuilt balanced; untouched ones stay as Wine
+  // wrote them.
+  EXPECT_NE(check.output.find("Root Entry valid\n"), std::string::npos) << check.output;
+  EXPECT_NE(check.output.find("Wide valid\n"), std::string::npos) << check.output;
+  EXPECT_EQ(check.output.find("L1 valid\n"), std::string::npos) << check.output;
 }
 
 }  // namespace
