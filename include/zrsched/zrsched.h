@@ -12,6 +12,7 @@
 #include "zrsched/registry.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/schedule_records.h"
+#include "zrsched/service_manager.h"
 #include "zrsched/shared_ids.h"
 #include "zrsched/task_config.h"
 #include "zrsched/win_types.h"

@@ -94,9 +94,14 @@ class ProgramRunner {
   std::vector<std::string> Environment() const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      if (std::string(*entry).rfind("ZRSCHED_STATE_DIR=", 0) != 0) env.push_back(*entry);
+      std::string variable = *entry;
+      if (variable.rfind("ZRSCHED_STATE_DIR=", 0) != 0 && variable.rfind("ZRSCHED_SYSLOG_SOCKET=", 0) != 0) {
+        env.push_back(variable);
+      }
     }
     env.push_back("ZRSCHED_STATE_DIR=" + StateDir());
+    // Event-log entries go to a socket nobody listens on, not the system log.
+    env.push_back("ZRSCHED_SYSLOG_SOCKET=" + dir_ + "/no-syslog");
     return env;
   }
 

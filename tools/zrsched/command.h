@@ -28,6 +28,9 @@ const std::vector<Command>& AllCommands();
 
 // The command groups; each lives in the file of its group.
 std::vector<Command> SetupCommands();
+std::vector<Command> SettingsCommands();
+std::vector<Command> ServiceCommands();
+std::vector<Command> LogCommands();
 std::vector<Command> DemoCommands();
 
 }  // namespace zrcli

@@ -5,7 +5,7 @@ namespace {
 
 std::vector<Command> CollectCommands() {
   std::vector<Command> all;
-  for (auto group : {SetupCommands, DemoCommands}) {
+  for (auto group : {SetupCommands, SettingsCommands, ServiceCommands, LogCommands, DemoCommands}) {
     std::vector<Command> commands = group();
     all.insert(all.end(), commands.begin(), commands.end());
   }
