@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,9 +46,16 @@ class ProgramRunner {
   std::string RootDir() const { return dir_ + "/root"; }
   std::string Dir() const { return dir_; }
 
+  // A run of the program that goes on while the test does other things.
+  struct Running {
+    pid_t pid = -1;
+    std::string out_path;
+    std::string err_path;
+  };
+
   // Runs the program with args; stdin_text is what it reads on its input.
   ProgramResult Run(const std::vector<std::string>& args, const std::string& stdin_text = "") const {
-    return Spawn(args, stdin_text, false);
+    return Finish(Start(args, stdin_text, false));
   }
 
   // Runs the program as the unprivileged account "nobody", which may read
@@ -55,13 +63,16 @@ class ProgramRunner {
   ProgramResult RunAsNobody(const std::vector<std::string>& args) const {
     std::filesystem::permissions(dir_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
-    return Spawn(args, "", true);
+    return Finish(Start(args, "", true));
   }
 
- private:
-  ProgramResult Spawn(const std::vector<std::string>& args, const std::string& stdin_text, bool as_nobody) const {
-    const std::string in_path = dir_ + "/stdin", out_path = dir_ + "/stdout", err_path = dir_ + "/stderr";
-    for (const std::string& path : {in_path, out_path, err_path}) {
+  Running Start(const std::vector<std::string>& args, const std::string& stdin_text = "",
+                bool as_nobody = false) const {
+    // Each run has files of its own: runs may overlap (a reader and a poster).
+    const std::string run = std::to_string(runs_++);
+    const std::string in_path = dir_ + "/stdin" + run;
+    Running running{-1, dir_ + "/stdout" + run, dir_ + "/stderr" + run};
+    for (const std::string& path : {in_path, running.out_path, running.err_path}) {
       std::ofstream(path, std::ios::trunc) << (path == in_path ? stdin_text : "");
       chmod(path.c_str(), 0666);
     }
@@ -69,28 +80,43 @@ class ProgramRunner {
     std::vector<char*> argv = Pointers(args, ZRSCHED_PROGRAM);
     std::vector<char*> envp = Pointers(env_text, nullptr);
     struct passwd* nobody = getpwnam("nobody");
-    pid_t pid = fork();
-    if (pid == 0) {
+    running.pid = fork();
+    if (running.pid == 0) {
       if (as_nobody && (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
                         setuid(nobody->pw_uid) != 0)) {
         _exit(127);
       }
-      int in = open(in_path.c_str(), O_RDONLY), out = open(out_path.c_str(), O_WRONLY),
-          err = open(err_path.c_str(), O_WRONLY);
+      int in = open(in_path.c_str(), O_RDONLY), out = open(running.out_path.c_str(), O_WRONLY),
+          err = open(running.err_path.c_str(), O_WRONLY);
       if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
       execve(ZRSCHED_PROGRAM, argv.data(), envp.data());
       _exit(127);
     }
+    return running;
+  }
+
+  // Waits up to ten seconds for text to appear in what the run printed on
+  // standard error.
+  static bool WaitForError(const Running& running, const std::string& text) {
+    for (int i = 0; i < 1000; ++i) {
+      if (ReadFile(running.err_path).find(text) != std::string::npos) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  static ProgramResult Finish(const Running& running) {
     ProgramResult result;
     int wait_status = 0;
-    if (pid > 0 && waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+    if (running.pid > 0 && waitpid(running.pid, &wait_status, 0) == running.pid && WIFEXITED(wait_status)) {
       result.status = WEXITSTATUS(wait_status);
     }
-    result.out = ReadFile(out_path);
-    result.err = ReadFile(err_path);
+    result.out = ReadFile(running.out_path);
+    result.err = ReadFile(running.err_path);
     return result;
   }
 
+ private:
   std::vector<std::string> Environment() const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -119,6 +145,7 @@ class ProgramRunner {
   }
 
   std::string dir_;
+  mutable std::atomic<int> runs_{0};
 };
 
 }  // namespace zrcli_test

@@ -30,6 +30,8 @@ const std::vector<Command>& AllCommands();
 std::vector<Command> SetupCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ServiceCommands();
+std::vector<Command> QueueCommands();
+std::vector<Command> IdsCommands();
 std::vector<Command> LogCommands();
 std::vector<Command> DemoCommands();
 

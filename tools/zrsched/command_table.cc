@@ -5,7 +5,8 @@ namespace {
 
 std::vector<Command> CollectCommands() {
   std::vector<Command> all;
-  for (auto group : {SetupCommands, SettingsCommands, ServiceCommands, LogCommands, DemoCommands}) {
+  for (auto group :
+       {SetupCommands, SettingsCommands, ServiceCommands, QueueCommands, IdsCommands, LogCommands, DemoCommands}) {
     std::vector<Command> commands = group();
     all.insert(all.end(), commands.begin(), commands.end());
   }

@@ -109,6 +109,19 @@ void DescribeTasks() {
 // The demo proper, in a process whose library was loaded with the demo's
 // state directory, so that it holds the shared block while its steps pass a
 // message from one process to another.
+// Starts a reader that waits on the scheduler service's queue, posts from
+// another process, and shows what the reader received.
+void PassMessage() {
+  std::vector<std::string> reader_words = {"queue", "get", "1", "--timeout", "10000"};
+  std::cout << Shown(reader_words) << "    (in the background: waits for a message)\n";
+  RunningSelf reader(reader_words);
+  Run({"queue", "post", "1", "1025", "7", "42"});
+  std::string line;
+  bool received = reader.ReadLine(line);
+  if (reader.Wait() != kExitOk || !received) throw OperationFailed("the waiting process received no message");
+  std::cout << "the waiting process received: " << line << "    (message, wParam, lParam)\n";
+}
+
 int RunSteps(const std::string& state, const std::string& root) {
   std::cout << "The scheduler library's main job, step by step.\n";
   Step(1, "a fresh state directory (registry, kernel objects) and root directory");
@@ -117,8 +130,9 @@ int RunSteps(const std::string& state, const std::string& root) {
   Run({"setup", "--root", root});
   Step(3, "describe three tasks with their schedules and exclusions");
   DescribeTasks();
-  std::cout << "\nThe settings file and the message queues are not part of this\n"
-               "build yet; the demo stops here.\n";
+  Step(4, "post a message to the scheduler service's queue from one process, receive it in another");
+  PassMessage();
+  std::cout << "\nThe settings file is not part of this build yet: tasks are described, not stored.\n";
   return kExitOk;
 }
 

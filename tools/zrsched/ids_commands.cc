@@ -1,0 +1,103 @@
+// "zrsched ids ...": the six identifiers that the scheduler's processes
+// publish to each other in the shared block.
+
+#include <iomanip>
+#include <iostream>
+#include <string>
+
+#include "command.h"
+#include "exit_status.h"
+#include "json_output.h"
+#include "numbers.h"
+#include "zrsched/shared_ids.h"
+
+namespace zrcli {
+namespace {
+
+struct SharedId {
+  const char* name;
+  bool is_signed;
+  int64_t (*get)();
+  void (*set)(uint32_t value);
+  void (*reset)();  // null when the identifier has no reset of its own
+};
+
+void* AsPointer(uint32_t value) { return reinterpret_cast<void*>(static_cast<uintptr_t>(value)); }
+uint32_t FromPointer(void* value) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value)); }
+
+const SharedId kIds[] = {
+    {"SST_ID", true, [] { return int64_t{Interface_GetSST_ID()}; },
+     [](uint32_t v) { Interface_SetSST_ID(static_cast<LONG>(v)); }, Interface_ResetSST_ID},
+    {"ConfigID", true, [] { return int64_t{Interface_GetConfigID()}; },
+     [](uint32_t v) { Interface_SetConfigID(static_cast<LONG>(v)); }, Interface_ResetConfigID},
+    {"Ind_ID_Process", false, [] { return int64_t{FromPointer(Interface_GetInd_ID_Process())}; },
+     [](uint32_t v) { Interface_SetInd_ID_Process(AsPointer(v)); }, nullptr},
+    {"ConfigHWND", false, [] { return int64_t{FromPointer(Interface_GetConfigHWND())}; },
+     [](uint32_t v) { Interface_SetConfigHWND(AsPointer(v)); }, nullptr},
+    {"IndHWND", false, [] { return int64_t{FromPointer(Interface_GetIndHWND())}; },
+     [](uint32_t v) { Interface_SetIndHWND(AsPointer(v)); }, nullptr},
+    {"IndicatorPID", false, [] { return int64_t{Interface_GetIndicatorPID()}; },
+     [](uint32_t v) { Interface_SetIndicatorPID(v); }, nullptr},
+};
+
+std::string Names() {
+  std::string names;
+  for (const SharedId& id : kIds) names += (names.empty() ? "" : ", ") + std::string(id.name);
+  return names;
+}
+
+const SharedId& Find(const std::string& name) {
+  for (const SharedId& id : kIds) {
+    if (name == id.name) return id;
+  }
+  throw UsageError("unknown identifier '" + name + "' (" + Names() + ")");
+}
+
+int Show(const ParsedArgs& args) {
+  JsonWriter json(std::cout);
+  if (args.Json()) json.BeginObject();
+  for (const SharedId& id : kIds) {
+    if (args.Json()) {
+      json.Field(id.name, id.get());
+    } else {
+      std::cout << std::left << std::setw(16) << id.name << id.get() << "\n";
+    }
+  }
+  if (args.Json()) json.EndObject().Finish();
+  return kExitOk;
+}
+
+int Set(const ParsedArgs& args) {
+  const SharedId& id = Find(args.Operands()[0]);
+  const std::string& text = args.Operands()[1];
+  uint32_t value = id.is_signed ? static_cast<uint32_t>(ParseSigned(text, id.name)) : ParseUnsigned(text, id.name);
+  id.set(value);
+  std::cout << id.name << " = " << id.get() << "\n";
+  return kExitOk;
+}
+
+int Reset(const ParsedArgs& args) {
+  const SharedId& id = Find(args.Operands()[0]);
+  if (id.reset == nullptr) {
+    throw UsageError(std::string(id.name) + " has no reset; only SST_ID and ConfigID do (use 'ids set " + id.name +
+                     " 0')");
+  }
+  id.reset();
+  std::cout << id.name << " = " << id.get() << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> IdsCommands() {
+  const char* help =
+      "Identifiers: SST_ID and ConfigID (signed), Ind_ID_Process, ConfigHWND, IndHWND and\n"
+      "IndicatorPID (unsigned 32-bit). Their meaning belongs to the scheduler's programs.";
+  return {
+      {{"ids", "show"}, "", 0, 0, "show the shared identifiers", help, {}, true, Show},
+      {{"ids", "set"}, "NAME VALUE", 2, 2, "set a shared identifier", help, {}, false, Set},
+      {{"ids", "reset"}, "NAME", 1, 1, "reset SST_ID or ConfigID to 0", help, {}, false, Reset},
+  };
+}
+
+}  // namespace zrcli
