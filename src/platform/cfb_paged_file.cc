@@ -29,15 +29,17 @@ uint8_t* PagedFile::Cached(uint64_t page) {
   return nullptr;
 }
 
-// Reads the aligned block of pages around the one asked for with one call:
-// the entries of one storage and the sectors of one chain mostly lie side
-// by side.
+// A miss right after the page of the previous miss reads the following
+// pages too, with one call: the entries of one storage and the sectors of
+// one chain mostly lie side by side. Scattered misses read one page each,
+// so that they do not crowd the cache.
 uint8_t* PagedFile::Load(uint64_t page) {
   if (uint8_t* bytes = Cached(page)) return bytes;
   if (page >= page_count_) Corrupt();
   if (clean_.size() >= kCleanPagesKept) clean_.clear();
-  const uint64_t block = std::max<uint64_t>(1, kReadAheadBytes / page_size_);
-  const uint64_t first = page / block * block, count = std::min(block, page_count_ - first);
+  const uint64_t block = page == last_miss_ + 1 ? std::max<uint64_t>(1, kReadAheadBytes / page_size_) : 1;
+  last_miss_ = page;
+  const uint64_t first = page, count = std::min(block, page_count_ - first);
   std::vector<uint8_t> bytes(count * page_size_);
   size_t got = ReadAt(fd_, bytes.data(), bytes.size(), first * page_size_);
   std::memset(bytes.data() + got, 0, bytes.size() - got);

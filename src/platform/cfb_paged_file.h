@@ -67,6 +67,7 @@ class PagedFile {
   std::unordered_set<uint64_t> journaled_;
   RollbackJournal journal_;
   uint64_t write_count_ = 0;
+  uint64_t last_miss_ = ~0ull - 1;
 };
 
 }  // namespace zrsched::cfb
