@@ -1,8 +1,9 @@
 // WaitForSingleObject and WaitForMultipleObjects over mutexes and events.
 //
 // A wait tests its objects under the namespace's state lock and, when it
-// cannot be satisfied yet, sleeps on the wake bits of its objects until one of
-// them changes. A wait for all objects takes nothing unless it can take
+// cannot be satisfied yet, sleeps on the wake bits of the objects that stood in
+// its way until one of them changes (a reader waiting for a queue's mutex and
+// event is not woken when a poster lets the mutex go, only by the signal). A wait for all objects takes nothing unless it can take
 // everything at once: it takes the free mutexes only when every event is
 // signalled, gives them back if another mutex is busy, and consumes the
 // signals only when it keeps all the mutexes.
@@ -29,6 +30,7 @@ using ObjectList = std::array<std::shared_ptr<KernelObject>, MAXIMUM_WAIT_OBJECT
 struct Attempt {
   DWORD result = kNotYet;
   bool mutex_busy = false;
+  uint32_t awaited_bits = 0;  // the wake bits of the objects that stood in the way
 };
 
 DWORD Failed(DWORD error) {
@@ -81,6 +83,7 @@ Attempt TryAny(const ObjectList& objects, DWORD count) {
   ObjectNamespace::StateLock lock(objects[0]->space());
   for (DWORD i = 0; i < count; ++i) {
     const KernelObject& object = *objects[i];
+    attempt.awaited_bits |= object.wake_bit();
     if (object.kind() == ObjectKind::kEvent) {
       if (!IsSignalled(object)) continue;
       ConsumeSignal(object);
@@ -103,8 +106,11 @@ Attempt TryAll(const ObjectList& objects, DWORD count) {
   Attempt attempt;
   ObjectNamespace::StateLock lock(objects[0]->space());
   for (DWORD i = 0; i < count; ++i) {
-    if (objects[i]->kind() == ObjectKind::kEvent && !IsSignalled(*objects[i])) return attempt;
+    if (objects[i]->kind() == ObjectKind::kEvent && !IsSignalled(*objects[i])) {
+      attempt.awaited_bits |= objects[i]->wake_bit();
+    }
   }
+  if (attempt.awaited_bits) return attempt;  // only a signal can move this wait on
   std::array<MutexTake, MAXIMUM_WAIT_OBJECTS> taken;
   taken.fill(MutexTake::kBusy);
   DWORD result = WAIT_OBJECT_0;
@@ -117,6 +123,7 @@ Attempt TryAll(const ObjectList& objects, DWORD count) {
         if (objects[back]->kind() == ObjectKind::kMutex) GiveBackMutex(*objects[back], taken[back]);
       }
       attempt.mutex_busy = taken[i] == MutexTake::kBusy;
+      attempt.awaited_bits = objects[i]->wake_bit();
       if (taken[i] == MutexTake::kFailed) attempt.result = Failed(ERROR_INVALID_HANDLE);
       return attempt;
     }
@@ -130,8 +137,6 @@ Attempt TryAll(const ObjectList& objects, DWORD count) {
 
 DWORD WaitUntil(const ObjectList& objects, DWORD count, bool wait_all, const WaitDeadline& deadline) {
   ObjectNamespace* space = objects[0]->space();
-  uint32_t bits = 0;
-  for (DWORD i = 0; i < count; ++i) bits |= objects[i]->wake_bit();
   for (;;) {
     // Read before testing: a change after the test moves the sequence on, and
     // the sleep then returns at once.
@@ -141,9 +146,9 @@ DWORD WaitUntil(const ObjectList& objects, DWORD count, bool wait_all, const Wai
     if (deadline.Passed()) return WAIT_TIMEOUT;
     if (attempt.mutex_busy) {
       const timespec soon = deadline.AtMost(kOwnerCheckMilliseconds);
-      space->Sleep(sequence, bits, &soon);
+      space->Sleep(sequence, attempt.awaited_bits, &soon);
     } else {
-      space->Sleep(sequence, bits, deadline.At());
+      space->Sleep(sequence, attempt.awaited_bits, deadline.At());
     }
   }
 }
