@@ -75,10 +75,14 @@ LONG OpenHive(Hive hive, bool for_writing, bool create, SqliteConnection* connec
   } else if (!HiveFileExists(path)) {
     return ERROR_FILE_NOT_FOUND;
   }
-  if (for_writing && !CallerMayWriteHive(path)) return ERROR_ACCESS_DENIED;
-  LONG result = Connect(path, for_writing, connection);
+  // A caller who may write the hive always connects for writing, so that
+  // its first read rolls back what a writer killed mid-write left behind;
+  // what it may do through its handle is still what it asked for.
+  const bool writable = CallerMayWriteHive(path);
+  if (for_writing && !writable) return ERROR_ACCESS_DENIED;
+  LONG result = Connect(path, writable, connection);
   if (result != ERROR_SUCCESS) return result;
-  return for_writing ? EnsureSchema(connection->get()) : CheckSchema(connection->get());
+  return writable ? EnsureSchema(connection->get()) : CheckSchema(connection->get());
 }
 
 LONG RegistryResultOf(int sqlite_result) {

@@ -415,8 +415,10 @@ TEST_F(RegistryTest, WriterKilledMidWriteLeavesAWholeValue) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
+    // Readers come first in every other round: they too must see the old
+    // value, not the half-written one.
     Key key;
-    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "K", &key, KEY_ALL_ACCESS), ERROR_SUCCESS);
+    ASSERT_EQ(Open(HKEY_LOCAL_MACHINE, "K", &key, round % 2 ? KEY_QUERY_VALUE : KEY_ALL_ACCESS), ERROR_SUCCESS);
     Bytes read;
     ASSERT_EQ(Query(key.get(), "Big", &read), ERROR_SUCCESS);
     ASSERT_EQ(read.size(), kSize);
