@@ -71,7 +71,7 @@ TEST_F(RegistryTest, EveryTypeReadsBackAsWritten) {
     Bytes data;
   };
   const std::vector<Case> cases = {
-      {"Text", REG_SZ, Bytes("C:\\Program Files\\Zr\\", 22)},
+      {"Text", REG_SZ, Bytes("C:\\Program Files\\Zr\\", 21)},
       {"Number", REG_DWORD, Dword(0x00040044)},
       {"Blob", REG_BINARY, Bytes("\x00\x01\xFF\x00", 4)},
       {"Empty", REG_BINARY, Bytes()},
