@@ -1,0 +1,58 @@
+#include "platform/stdio_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/group_access.h"
+#include "platform/path_separators.h"
+
+namespace {
+
+[[noreturn]] void ThrowFileError() { throw CFileException{errno}; }
+
+int OpenFlags(UINT flags) {
+  int open_flags = (flags & CStdioFile::modeWrite) ? O_WRONLY : O_RDONLY;
+  if (flags & CStdioFile::modeCreate) open_flags |= O_CREAT | O_TRUNC;
+  return open_flags | O_CLOEXEC;
+}
+
+}  // namespace
+
+CStdioFile::CStdioFile(const CString& path, UINT flags, mode_t permissions) {
+  const int fd = open(zrsched::ToHostPath(path).c_str(), OpenFlags(flags), permissions);
+  if (fd < 0) ThrowFileError();
+  // An older file of that name keeps its own mode through O_TRUNC.
+  if ((flags & modeCreate) && !zrsched::RestrictToSchedulerGroup(fd, permissions)) {
+    const int error = errno;
+    close(fd);
+    throw CFileException{error};
+  }
+  file_ = fdopen(fd, (flags & modeWrite) ? "w" : "r");
+  if (!file_) {
+    const int error = errno;
+    close(fd);
+    throw CFileException{error};
+  }
+}
+
+CStdioFile::~CStdioFile() {
+  if (file_) std::fclose(file_);
+}
+
+void CStdioFile::WriteString(const char* text) {
+  std::string line;
+  for (; *text; ++text) {
+    if (*text == '\n') line.push_back('\r');
+    line.push_back(*text);
+  }
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) ThrowFileError();
+}
+
+void CStdioFile::Close() {
+  FILE* const file = std::exchange(file_, nullptr);
+  if (file && std::fclose(file) != 0) ThrowFileError();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// The last-run file (path g_sLastRunDat): a sequence of 12-byte records,
+// each a task number (unsigned), a last-run time and a last-run value
+// (signed), little-endian, in the order their tasks were first written. No
+// header, count or terminator; bytes after the last whole record are
+// ignored. Every routine throws the general failure when it fails.
+
+#include <cstdint>
+#include <vector>
+
+#include "zrsched/task_config.h"
+
+namespace zrsched {
+
+struct LastRunRecord {
+  uint32_t nTaskId;
+  int32_t LastRunTime;
+  int32_t LastRunValue;
+};
+
+// Stores task's LastRunTime and LastRunValue as the record of nIdTask: the
+// first record of that number is updated, or a record is appended. A file
+// that exists but cannot be read is a failure and keeps its records.
+void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask);
+// Sets task's two last-run members from the first record of nIdTask, or to
+// the never-run time and -1 when there is none. Without a file, task is
+// left as it is.
+void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task);
+// Removes every record of nIdTask. Without a file, nothing happens.
+void DeleteTaskLRI(unsigned int nIdTask);
+
+}  // namespace zrsched

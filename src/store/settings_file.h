@@ -1,0 +1,52 @@
+#pragma once
+
+// Access to the settings file (path g_szZEDORIR) and to the values in it.
+// Every open is read-write and share-exclusive; no routine here takes the
+// read/write mutex: they run inside the store operation frame.
+
+#include <cstddef>
+
+#include "platform/com_ptr.h"
+#include "platform/structured_storage.h"
+#include "zrsched/cstring.h"
+
+namespace zrsched {
+
+inline constexpr DWORD kOpenReadOnly = STGM_READ | STGM_SHARE_EXCLUSIVE;
+inline constexpr DWORD kOpenReadWrite = STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+inline constexpr DWORD kCreateReadWrite = STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE;
+
+// ReadStream reads at most this many bytes of a value stream: a text of up
+// to 5000 characters reads back whole.
+inline constexpr ULONG kValueReadLimit = 10000;
+
+// The root storage of the settings file, or none. A missing file is
+// created; a file that is not a readable compound file is kept aside under
+// a dated name and replaced by an empty one; a file that another opener
+// holds, or that may not be opened, is left alone and gives none. A new
+// file is opened to the owner and the scheduler group only.
+ComPtr<IStorage> GetCompoundFile();
+// GetCompoundFile, throwing the general failure when it gives none.
+ComPtr<IStorage> OpenSettingsFile();
+
+// A new, empty child storage name of parent; an element of that name is
+// destroyed first, with everything below it. Throws a storage failure.
+ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name);
+
+// Writes count bytes at the start of the stream name of storage, opening it
+// or creating it. The stream is never shortened: older bytes beyond the new
+// ones stay. Throws a storage failure when the stream can be neither opened
+// nor created.
+void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count);
+// Writes the stored form of value into the stream name; an empty value
+// writes nothing (a new stream stays empty, an existing one keeps its
+// bytes).
+void WriteStream(IStorage* storage, const CString& name, const CString& value);
+
+// Reads up to count bytes from the start of stream; a failing read reads 0.
+ULONG ReadStreamBytes(IStream* stream, void* buffer, ULONG count);
+// The text held by a value stream (its first kValueReadLimit bytes); the
+// empty text when the stream is empty or starts with 0x00.
+CString ReadStream(IStream* stream);
+
+}  // namespace zrsched

@@ -1,0 +1,50 @@
+#include "store/store_frame.h"
+
+#include "frame/globals.h"
+#include "platform/kernel_objects.h"
+
+namespace zrsched {
+namespace {
+
+// Holds the read/write mutex while it lives, when it could be taken.
+class ReadWriteLock {
+ public:
+  ReadWriteLock() {
+    if (!g_hReadWriteMutex) return;
+    const DWORD wait = WaitForSingleObject(g_hReadWriteMutex, INFINITE);
+    owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0;
+  }
+  ReadWriteLock(const ReadWriteLock&) = delete;
+  ReadWriteLock& operator=(const ReadWriteLock&) = delete;
+  ~ReadWriteLock() {
+    if (owned_) ReleaseMutex(g_hReadWriteMutex);
+  }
+
+ private:
+  bool owned_ = false;
+};
+
+}  // namespace
+
+void ThrowStorageFailure(HRESULT hr) { throw static_cast<int32_t>(hr); }
+
+void ThrowGeneralFailure() { throw int{kGeneralFailure}; }
+
+void CheckStorageCall(HRESULT hr) {
+  if (FAILED(hr)) ThrowStorageFailure(hr);
+}
+
+unsigned int RunStoreOperation(const std::function<unsigned int()>& work) {
+  // The lock outlives the work's own objects: every storage and stream the
+  // work opened is released by unwinding before the mutex is let go.
+  ReadWriteLock lock;
+  try {
+    return work();
+  } catch (int32_t failure) {
+    return static_cast<unsigned int>(failure);
+  } catch (...) {
+    return kGeneralFailure;
+  }
+}
+
+}  // namespace zrsched

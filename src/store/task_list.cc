@@ -1,0 +1,57 @@
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "model/decimal_text.h"
+#include "store/settings_file.h"
+#include "store/storage_elements.h"
+#include "store/store_frame.h"
+#include "store/task_counter.h"
+#include "zrsched/config_store.h"
+
+namespace zrsched {
+namespace {
+
+// The number a task storage's name gives: its name without the first
+// character, read as atoi reads.
+LONG TaskNumberOfName(const CString& name) { return ReadDecimal(name.Mid(1)); }
+
+struct TaskNumbers {
+  bool any_storage = false;
+  std::vector<LONG> numbers;
+};
+
+TaskNumbers CollectTaskNumbers() {
+  const ComPtr<IStorage> root = OpenSettingsFile();
+  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  TaskNumbers found;
+  ForEachElement(tasks.Get(), [&](const CString& name, DWORD type) {
+    if (type != STGTY_STORAGE) return true;
+    found.any_storage = true;
+    if (const LONG number = TaskNumberOfName(name); number != 0) found.numbers.push_back(number);
+    return true;
+  });
+  return found;
+}
+
+// The caller's copy of the list, ended by 0.
+LONG* NewTaskIdList(const std::vector<LONG>& numbers) {
+  auto list = std::make_unique<LONG[]>(numbers.size() + 1);
+  std::copy(numbers.begin(), numbers.end(), list.get());
+  return list.release();
+}
+
+}  // namespace
+}  // namespace zrsched
+
+LONG* ConfigGetAllTaskIDs() {
+  LONG* list = nullptr;
+  zrsched::RunStoreOperation([&] {
+    const zrsched::TaskNumbers found = zrsched::CollectTaskNumbers();
+    if (found.any_storage) list = zrsched::NewTaskIdList(found.numbers);
+    return zrsched::kStoreSuccess;
+  });
+  return list;
+}
+
+void ConfigRemoveAllIDs(LONG* ids) { delete[] ids; }

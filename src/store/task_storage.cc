@@ -1,0 +1,203 @@
+#include "store/task_storage.h"
+
+#include <string_view>
+
+#include "model/decimal_text.h"
+#include "platform/ansi_text.h"
+#include "store/last_run_file.h"
+#include "store/settings_file.h"
+#include "store/storage_elements.h"
+#include "store/store_frame.h"
+#include "store/task_counter.h"
+#include "store/task_records.h"
+#include "zrsched/config_store.h"
+
+namespace zrsched {
+namespace {
+
+struct TaskField {
+  std::string_view name;
+  void (*apply)(CTaskConfig& task, const CString& value);
+  // When set, an empty value leaves the field as it was.
+  bool skip_empty = false;
+};
+
+// Which value stream sets which field; numbers are read as atoi reads them.
+constexpr TaskField kTaskFields[] = {
+    {"Name", [](CTaskConfig& t, const CString& v) { t.SetName(v); }},
+    {"IsScript", [](CTaskConfig& t, const CString& v) { t.SetIsScript(ReadDecimal(v)); }},
+    {"Path", [](CTaskConfig& t, const CString& v) { t.SetPath(v); }},
+    {"ArgLine", [](CTaskConfig& t, const CString& v) { t.SetArgLine(v); }},
+    {"Dir", [](CTaskConfig& t, const CString& v) { t.SetDir(v); }},
+    {"IsInteractive", [](CTaskConfig& t, const CString& v) { t.SetIsInteractive(ReadDecimal(v)); }},
+    {"IsActive", [](CTaskConfig& t, const CString& v) { t.SetIsActive(ReadDecimal(v)); }},
+    {"DateHour", [](CTaskConfig& t, const CString& v) { t.SetDateHour(v); }},
+    {"Fetes", [](CTaskConfig& t, const CString& v) { t.SetFeteDate(v); }, true},
+    {"UseGlobalHolidaysFlag", [](CTaskConfig& t, const CString& v) { t.SetGlobalHolidaysFlagFromString(v); },
+     true},
+    {"CurrSession", [](CTaskConfig& t, const CString& v) { t.SetCurrSession(ReadDecimal(v)); }},
+    {"WndMode", [](CTaskConfig& t, const CString& v) { t.SetWndMode(ReadDecimal(v)); }},
+    {"Lance", [](CTaskConfig& t, const CString& v) { t.SetLance(ReadDecimal(v)); }},
+    {"WaitTime", [](CTaskConfig& t, const CString& v) { t.SetWaitTime(ReadDecimal(v)); }},
+    {"SpecUserName", [](CTaskConfig& t, const CString& v) { t.SetSpecUserName(v); }},
+    {"SpecUserDom", [](CTaskConfig& t, const CString& v) { t.SetSpecUserDom(v); }},
+    {"SpecUserPass", [](CTaskConfig& t, const CString& v) { t.SetSpecUserPass(v); }},
+    {"ScriptRap", [](CTaskConfig& t, const CString& v) { t.SetScriptRap(ReadDecimal(v)); }},
+    {"ScriptTypeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptTypeRap(ReadDecimal(v)); }},
+    {"ScriptModeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptModeRap(ReadDecimal(v)); }},
+    {"ScriptName", [](CTaskConfig& t, const CString& v) { t.SetScriptName(v); }},
+    {"ScreenSaver", [](CTaskConfig& t, const CString& v) { t.SetScreenSaver(ReadDecimal(v)); }},
+};
+
+CString FeteDateText(CTaskConfig& task) {
+  CString text;
+  task.GetFeteDate(text);
+  return text;
+}
+
+void WriteExclusions(IStorage* task_storage, CTaskConfig& task) {
+  const ComPtr<IStorage> exclusions = WriteStorage(task_storage, "Exclusions");
+  WriteRecordStream(exclusions.Get(), "Hours", HoursRecordBytes(*task.GetExclus().GetHourStruct()));
+  WriteRecordStream(exclusions.Get(), "Week", WeekRecordBytes(*task.GetExclus().GetWeekStruct()));
+  WriteStream(exclusions.Get(), "Fetes", FeteDateText(task));
+  WriteStream(exclusions.Get(), "UseGlobalHolidaysFlag", task.GetStrGlobalHolidaysFlag());
+}
+
+void WriteSpecUser(IStorage* task_storage, const CTaskConfig& task) {
+  const ComPtr<IStorage> spec_user = WriteStorage(task_storage, "Spec_User");
+  WriteStream(spec_user.Get(), "SpecUserName", task.GetSpecUser());
+  WriteStream(spec_user.Get(), "SpecUserDom", task.GetSpecDom());
+  WriteStream(spec_user.Get(), "SpecUserPass", task.GetSpecPass());
+}
+
+void WriteScript(IStorage* task_storage, const CTaskConfig& task) {
+  const ComPtr<IStorage> script = WriteStorage(task_storage, "Script");
+  WriteStream(script.Get(), "ScriptRap", task.GetScrRap());
+  WriteStream(script.Get(), "ScriptTypeRap", task.GetScrTypeRap());
+  WriteStream(script.Get(), "ScriptModeRap", task.GetScrModeRap());
+  WriteStream(script.Get(), "ScriptName", task.GetScrName());
+}
+
+// Writes the task storage of nIdTask afresh, every element in its order.
+void WriteTaskStorage(IStorage* pStgTasks, unsigned int nIdTask, CTaskConfig& task) {
+  const ComPtr<IStorage> storage = WriteStorage(pStgTasks, TaskStorageName(nIdTask));
+  IStorage* const s = storage.Get();
+  WriteStream(s, "Name", task.GetName());
+  WriteStream(s, "IsScript", task.GetStrIsScript());
+  WriteStream(s, "Path", task.GetPath());
+  WriteStream(s, "ArgLine", task.GetArgLine());
+  WriteStream(s, "Dir", task.GetDir());
+  WriteStream(s, "IsInteractive", task.GetStrIsInter());
+  WriteStream(s, "IsActive", task.GetStrIsActive());
+  WriteStream(s, "DateHour", task.GetDateHour());
+  WriteRecordStream(s, "Freq", FreqRecordBytes(task.GetFreq()));
+  WriteExclusions(s, task);
+  WriteStream(s, "CurrSession", task.GetStrCurrSess());
+  WriteStream(s, "WndMode", task.GetStrWndMode());
+  WriteStream(s, "Lance", task.GetStrLance());
+  WriteStream(s, "WaitTime", task.GetStrWaitTime());
+  WriteSpecUser(s, task);
+  WriteScript(s, task);
+  WriteStream(s, "ScreenSaver", task.GetStrScreenSaver());
+}
+
+// Destroys the task storage of nIdTask; a number without one changes
+// nothing.
+void DestroyTaskStorage(IStorage* pStgTasks, unsigned int nIdTask) {
+  const CString name = TaskStorageName(nIdTask);
+  if (!OpenChildStorageIfPresent(pStgTasks, name, kOpenReadOnly)) return;
+  CheckStorageCall(pStgTasks->DestroyElement(AnsiToWide(name).c_str()));
+}
+
+bool ReadRecordValue(IStream* stream, const CString& name, CTaskConfig& task) {
+  if (name == "Freq") {
+    FREQUENCE freq = ReadFreqRecord(stream);
+    task.SetFreq(&freq);
+  } else if (name == "Hours") {
+    ne_pas_entre hours = ReadHoursRecord(stream);
+    task.SetHours(&hours);
+  } else if (name == "Week") {
+    semaine week = ReadWeekRecord(stream);
+    task.SetWeek(&week);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask) {
+  const ComPtr<IStorage> root = OpenSettingsFile();
+  const ComPtr<IStorage> tasks = OpenOrCreateStorageTasks(root.Get());
+  if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
+  WriteTaskStorage(tasks.Get(), nIdTask, task);
+  return nIdTask;
+}
+
+void DeleteTask(unsigned int nIdTask) {
+  const ComPtr<IStorage> root = OpenSettingsFile();
+  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  DestroyTaskStorage(tasks.Get(), nIdTask);
+}
+
+void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
+  // One open of the settings file for both steps: the delete, then the
+  // write under the same number.
+  const ComPtr<IStorage> root = OpenSettingsFile();
+  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  DestroyTaskStorage(tasks.Get(), nIdTask);
+  if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
+  WriteTaskStorage(tasks.Get(), nIdTask, task);
+}
+
+void ReadTask(unsigned int nIdTask, CTaskConfig& task) {
+  const ComPtr<IStorage> root = OpenSettingsFile();
+  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  const ComPtr<IStorage> storage = OpenChildStorageIfPresent(tasks.Get(), TaskStorageName(nIdTask), kOpenReadOnly);
+  if (!storage) ThrowGeneralFailure();
+  ReadTaskStorage(storage.Get(), task);
+}
+
+void ReadTaskStorage(IStorage* storage, CTaskConfig& task) {
+  ReadValueStreams(storage, [&](IStream* stream, const CString& name) { ReadTaskValue(stream, name, task); });
+}
+
+void ReadTaskValue(IStream* stream, const CString& name, CTaskConfig& task) {
+  if (ReadRecordValue(stream, name, task)) return;
+  const CString value = ReadStream(stream);
+  for (const TaskField& field : kTaskFields) {
+    if (name.View() != field.name) continue;
+    if (!(field.skip_empty && value.IsEmpty())) field.apply(task, value);
+    return;
+  }
+}
+
+}  // namespace zrsched
+
+unsigned int ConfigInsertTask(CTaskConfig& task) {
+  return zrsched::RunStoreOperation([&] { return zrsched::WriteTask(task, 0); });
+}
+
+unsigned int ConfigModifyTask(unsigned int nIdTask, CTaskConfig& task) {
+  return zrsched::RunStoreOperation([&] {
+    zrsched::ModifyTask(nIdTask, task);
+    return zrsched::kStoreSuccess;
+  });
+}
+
+unsigned int ConfigDeleteTask(unsigned int nIdTask) {
+  return zrsched::RunStoreOperation([&] {
+    zrsched::DeleteTask(nIdTask);
+    zrsched::DeleteTaskLRI(nIdTask);
+    return zrsched::kStoreSuccess;
+  });
+}
+
+unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task) {
+  return zrsched::RunStoreOperation([&] {
+    zrsched::ReadTask(nIdTask, task);
+    zrsched::ReadTaskLRI(nIdTask, task);
+    return zrsched::kStoreSuccess;
+  });
+}
