@@ -1,0 +1,131 @@
+#pragma once
+
+// A fresh scheduler root for each test: g_szZEDORIR and g_sLastRunDat point
+// into a temporary directory of the test's own, written with "\" separators
+// as the library composes them. Helpers reach the settings file's elements
+// directly, below the store.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "frame/globals.h"
+#include "platform/ansi_text.h"
+#include "platform/com_ptr.h"
+#include "platform/structured_storage.h"
+
+namespace zrsched::testing {
+
+inline std::string Bytes(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-store-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    std::filesystem::create_directory(root_ / "Config");
+    setenv("ZRSCHED_STATE_DIR", (root_ / "state").c_str(), 1);
+    g_szZEDORIR = CString(root_.string()) + "\\Config\\ZrSched.par";
+    g_sLastRunDat = CString(root_.string()) + "\\Config\\LastRun.dat";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  std::filesystem::path SettingsPath() const { return root_ / "Config" / "ZrSched.par"; }
+  std::filesystem::path LastRunPath() const { return root_ / "Config" / "LastRun.dat"; }
+
+  // The settings file's root, opened read-write, exclusive.
+  ComPtr<IStorage> OpenRoot() const {
+    ComPtr<IStorage> root;
+    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, 0x12, nullptr, 0, root.Receive()), S_OK);
+    return root;
+  }
+  // The root when the settings file opens, else none.
+  ComPtr<IStorage> TryOpenRoot() const {
+    ComPtr<IStorage> root;
+    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    if (FAILED(StgOpenStorage(path.c_str(), nullptr, 0x12, nullptr, 0, root.Receive()))) return {};
+    return root;
+  }
+  ComPtr<IStorage> CreateRoot() const {
+    ComPtr<IStorage> root;
+    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    EXPECT_EQ(StgCreateDocfile(path.c_str(), 0x1012, 0, root.Receive()), S_OK);
+    return root;
+  }
+
+  // The storage at path (names from the root), created on the way when
+  // create is set.
+  static ComPtr<IStorage> Storage(IStorage* root, const std::vector<std::string>& path, bool create = false) {
+    root->AddRef();
+    ComPtr<IStorage> current(root);
+    for (const std::string& name : path) {
+      ComPtr<IStorage> child;
+      const std::u16string wide = AnsiToWide(name.c_str());
+      HRESULT hr = current->OpenStorage(wide.c_str(), nullptr, 0x12, nullptr, 0, child.Receive());
+      if (FAILED(hr) && create) hr = current->CreateStorage(wide.c_str(), 0x1012, 0, 0, child.Receive());
+      if (FAILED(hr)) return {};
+      current = std::move(child);
+    }
+    return current;
+  }
+
+  // The bytes of the stream at path (storages, then the stream's name), or
+  // "<none>" when it is missing.
+  std::string StreamBytes(const std::vector<std::string>& path) const {
+    ComPtr<IStorage> root = TryOpenRoot();
+    if (!root) return "<no file>";
+    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1});
+    if (!parent) return "<none>";
+    ComPtr<IStream> stream;
+    const std::u16string name = AnsiToWide(path.back().c_str());
+    if (FAILED(parent->OpenStream(name.c_str(), nullptr, 0x10, 0, stream.Receive()))) return "<none>";
+    std::string bytes;
+    char buffer[4096];
+    ULONG read = 0;
+    while (SUCCEEDED(stream->Read(buffer, sizeof buffer, &read)) && read > 0) bytes.append(buffer, read);
+    return bytes;
+  }
+
+  // Writes bytes as the whole stream at path, making what is missing.
+  void PutStream(const std::vector<std::string>& path, const std::string& bytes) const {
+    ComPtr<IStorage> root = TryOpenRoot();
+    if (!root) root = CreateRoot();
+    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1}, true);
+    ASSERT_TRUE(parent);
+    ComPtr<IStream> stream;
+    const std::u16string name = AnsiToWide(path.back().c_str());
+    ASSERT_EQ(parent->CreateStream(name.c_str(), 0x1012, 0, 0, stream.Receive()), S_OK);
+    if (!bytes.empty()) {
+      ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);
+    }
+  }
+
+  std::filesystem::path root_;
+};
+
+}  // namespace zrsched::testing
