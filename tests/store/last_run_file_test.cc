@@ -1,0 +1,138 @@
+#include "store/last_run_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "store/store_frame.h"
+#include "store/store_test_support.h"
+#include "zrsched/config_store.h"
+
+namespace zrsched {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::WriteFileBytes;
+
+std::string Record(uint32_t id, int32_t time, int32_t value) {
+  std::string bytes;
+  for (const uint32_t word : {id, static_cast<uint32_t>(time), static_cast<uint32_t>(value)}) {
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(word >> shift));
+  }
+  return bytes;
+}
+
+CTaskConfig RunAt(int32_t time, int32_t value) {
+  CTaskConfig task;
+  task.LastRunTime = time;
+  task.LastRunValue = value;
+  return task;
+}
+
+class LastRunFileTest : public testing::StoreTest {
+ protected:
+  std::string File() { return ReadFileBytes(LastRunPath()); }
+  void Write(unsigned int id, int32_t time, int32_t value) {
+    CTaskConfig task = RunAt(time, value);
+    ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
+  }
+  // ReadTaskLRI inside the store frame, as ConfigReadTask runs it.
+  unsigned int Read(unsigned int id, CTaskConfig& task) {
+    return RunStoreOperation([&] {
+      ReadTaskLRI(id, task);
+      return kStoreSuccess;
+    });
+  }
+};
+
+TEST_F(LastRunFileTest, FirstWriteCreatesOneLittleEndianRecord) {
+  Write(5, 0x01020304, -1);
+  EXPECT_EQ(File(), testing::Bytes({5, 0, 0, 0, 4, 3, 2, 1, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST_F(LastRunFileTest, LaterWriteUpdatesTheRecordInPlace) {
+  Write(5, 100, 1);
+  Write(9, 200, 2);
+  Write(5, 300, 3);
+  EXPECT_EQ(File(), Record(5, 300, 3) + Record(9, 200, 2));
+}
+
+TEST_F(LastRunFileTest, PartialTrailingRecordIsDroppedByTheNextWrite) {
+  WriteFileBytes(LastRunPath(), Record(1, 10, 11) + "x");
+  Write(2, 20, 21);
+  EXPECT_EQ(File(), Record(1, 10, 11) + Record(2, 20, 21));
+}
+
+TEST_F(LastRunFileTest, DuplicateRecordsUseTheFirstAndDeleteRemovesAll) {
+  WriteFileBytes(LastRunPath(), Record(5, 10, 1) + Record(7, 70, 7) + Record(5, 20, 2));
+  CTaskConfig task;
+  ASSERT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 10);
+  EXPECT_EQ(task.LastRunValue, 1);
+  Write(5, 30, 3);
+  EXPECT_EQ(File(), Record(5, 30, 3) + Record(7, 70, 7) + Record(5, 20, 2));
+  // Without a "Tasks" storage the delete fails before the records.
+  EXPECT_EQ(ConfigDeleteTask(5), 1u);
+  EXPECT_EQ(File(), Record(5, 30, 3) + Record(7, 70, 7) + Record(5, 20, 2));
+  // With one, a number without a task storage still loses its records.
+  ASSERT_EQ(ConfigInsertTask(task), 1u);
+  EXPECT_EQ(ConfigDeleteTask(5), 0u);
+  EXPECT_EQ(File(), Record(7, 70, 7));
+}
+
+TEST_F(LastRunFileTest, ReadWithoutRecordSetsNeverRunAndWithoutFileChangesNothing) {
+  CTaskConfig untouched = RunAt(1234, 5);
+  ASSERT_EQ(Read(3, untouched), 0u);
+  EXPECT_EQ(untouched.LastRunTime.GetTime(), 1234);
+  EXPECT_EQ(untouched.LastRunValue, 5);
+
+  Write(4, 99, 9);
+  CTaskConfig reset = RunAt(1234, 5);
+  ASSERT_EQ(Read(3, reset), 0u);
+  EXPECT_EQ(reset.LastRunTime, CTaskConfig().LastRunTime);
+  EXPECT_EQ(reset.LastRunValue, -1);
+}
+
+TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
+  Write(4, 99, 9);
+  ASSERT_EQ(RunStoreOperation([] {
+              DeleteTaskLRI(4);
+              return kStoreSuccess;
+            }),
+            0u);
+  EXPECT_TRUE(std::filesystem::exists(LastRunPath()));
+  EXPECT_EQ(File(), "");
+  CTaskConfig task = RunAt(1, 1);
+  ASSERT_EQ(Read(4, task), 0u);
+  EXPECT_EQ(task.LastRunValue, -1);
+}
+
+TEST_F(LastRunFileTest, UnreadableFileFailsTheWriteAndKeepsItsRecords) {
+  // A link to itself exists but can never be opened.
+  std::filesystem::create_symlink(LastRunPath(), LastRunPath());
+  CTaskConfig task = RunAt(1, 1);
+  EXPECT_EQ(ConfigWriteTaskLRI(5, task), 1u);
+  EXPECT_TRUE(std::filesystem::is_symlink(LastRunPath()));
+  EXPECT_EQ(Read(5, task), 1u);
+}
+
+TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
+  std::filesystem::remove_all(root_ / "Config");
+  CTaskConfig task = RunAt(1, 1);
+  EXPECT_EQ(ConfigWriteTaskLRI(5, task), 1u);
+}
+
+TEST_F(LastRunFileTest, RewriteLeavesNoTemporaryFileAndRestrictsAccess) {
+  Write(1, 1, 1);
+  Write(2, 2, 2);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) ++files;
+  EXPECT_EQ(files, 1);
+  struct stat info {};
+  ASSERT_EQ(stat(LastRunPath().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0660u);
+}
+
+}  // namespace
+}  // namespace zrsched
