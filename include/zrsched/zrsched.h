@@ -2,6 +2,7 @@
 
 // The whole exported interface of libzrsched.so.
 
+#include "zrsched/config_store.h"
 #include "zrsched/cstring.h"
 #include "zrsched/cstring_collections.h"
 #include "zrsched/ctime.h"
@@ -9,6 +10,7 @@
 #include "zrsched/frame.h"
 #include "zrsched/host_settings.h"
 #include "zrsched/queues.h"
+#include "zrsched/message_box.h"
 #include "zrsched/registry.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/schedule_records.h"

@@ -37,7 +37,6 @@ class DumpTreeTest : public testing::StoreTest {
   void TearDown() override {
     SetMessageBoxHandler(nullptr);
     std::filesystem::current_path(previous_dir_);
-    StoreTest::TearDown();
   }
   std::string Dump() { return ReadFileBytes(root_ / "DumpTree.txt"); }
   static std::string Stored(const std::string& text) { return EncodeValue(CString(text)); }

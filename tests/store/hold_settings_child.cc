@@ -1,6 +1,8 @@
-// Holds the settings file open, exclusively, until its input ends: prints
+// Holds the settings file open, exclusively, until it is killed: prints
 // "held" once it has the file, or "failed" when it cannot open it.
 // Argument: settings path.
+
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -19,7 +21,5 @@ int main(int argc, char** argv) {
   }
   std::puts("held");
   std::fflush(stdout);
-  for (int ch = std::getchar(); ch != EOF; ch = std::getchar()) {
-  }
-  return 0;
+  for (;;) pause();
 }

@@ -6,27 +6,27 @@
 #include <string>
 #include <vector>
 
-#include "store/child_process.h"
 #include "store/store_test_support.h"
+#include "support/child_process.h"
 #include "zrsched/config_store.h"
 #include "zrsched/message_box.h"
 
 namespace zrsched {
 namespace {
 
-using testing::ChildProcess;
 using testing::ReadFileBytes;
 
 class ProcessSharingTest : public testing::StoreTest {
  protected:
   std::string Settings() const { return g_szZEDORIR.Str(); }
   std::string LastRun() const { return g_sLastRunDat.Str(); }
+  static std::string Helper(const char* name) { return std::string(ZRSCHED_TEST_BIN_DIR) + "/" + name; }
 };
 
 TEST_F(ProcessSharingTest, TwoProcessesInsertingAtOnceGetDistinctNumbers) {
   constexpr int kPerProcess = 25;
-  ChildProcess first({"insert_tasks_child", Settings(), LastRun(), std::to_string(kPerProcess)});
-  ChildProcess second({"insert_tasks_child", Settings(), LastRun(), std::to_string(kPerProcess)});
+  ChildProcess first(Helper("insert_tasks_child"), {Settings(), LastRun(), std::to_string(kPerProcess)});
+  ChildProcess second(Helper("insert_tasks_child"), {Settings(), LastRun(), std::to_string(kPerProcess)});
   std::vector<unsigned long> numbers;
   for (ChildProcess* child : {&first, &second}) {
     for (std::string line = child->ReadLine(); !line.empty(); line = child->ReadLine()) {
@@ -44,7 +44,7 @@ TEST_F(ProcessSharingTest, FileHeldByAnotherProcessIsNeverReplaced) {
   CTaskConfig task;
   ASSERT_EQ(ConfigInsertTask(task), 1u);
   const std::string before = ReadFileBytes(SettingsPath());
-  ChildProcess holder({"hold_settings_child", Settings()});
+  ChildProcess holder(Helper("hold_settings_child"), {Settings()});
   ASSERT_EQ(holder.ReadLine(), "held");
 
   CSchedConfig config;
@@ -58,7 +58,8 @@ TEST_F(ProcessSharingTest, FileHeldByAnotherProcessIsNeverReplaced) {
   SetMessageBoxHandler(nullptr);
   EXPECT_EQ(ReadFileBytes(SettingsPath()), before);
 
-  EXPECT_EQ(holder.Wait(), 0);
+  holder.Kill();
+  holder.Wait();
   EXPECT_EQ(ConfigInsertTask(task), 2u);
   for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) {
     EXPECT_EQ(entry.path().string().find(".damaged-"), std::string::npos) << entry.path();

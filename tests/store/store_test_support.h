@@ -19,6 +19,7 @@
 #include "platform/ansi_text.h"
 #include "platform/com_ptr.h"
 #include "platform/structured_storage.h"
+#include "support/temp_state_dir.h"
 
 namespace zrsched::testing {
 
@@ -41,17 +42,11 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-store-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = state_dir_.path();
+    ASSERT_FALSE(root_.empty());
     std::filesystem::create_directory(root_ / "Config");
-    setenv("ZRSCHED_STATE_DIR", (root_ / "state").c_str(), 1);
     g_szZEDORIR = CString(root_.string()) + "\\Config\\ZrSched.par";
     g_sLastRunDat = CString(root_.string()) + "\\Config\\LastRun.dat";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
   }
 
   std::filesystem::path SettingsPath() const { return root_ / "Config" / "ZrSched.par"; }
@@ -125,6 +120,9 @@ class StoreTest : public ::testing::Test {
     }
   }
 
+  // The scheduler's root and the platform's state (kernel-object names)
+  // share one temporary directory of the test's own.
+  TempStateDir state_dir_;
   std::filesystem::path root_;
 };
 
