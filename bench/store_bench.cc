@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -48,10 +50,8 @@ class StoreWithTasks {
   explicit StoreWithTasks(int n) : root_(NewDirectory("zrsched-store-bench")) {
     fs::create_directory(root_ / "Config");
     Select();
-    for (int i = 0; i < n; ++i) {
-      CTaskConfig task = SampleTask(i);
-      ids_.push_back(ConfigInsertTask(task));
-    }
+    InsertWithoutSync(n);
+    for (int i = 1; i <= n; ++i) ids_.push_back(static_cast<unsigned int>(i));
     WriteLastRunFile();
   }
   ~StoreWithTasks() { fs::remove_all(root_); }
@@ -64,6 +64,23 @@ class StoreWithTasks {
   std::vector<unsigned int>& ids() { return ids_; }
 
  private:
+  // The tasks are inserted by a child process that skips syncing, which
+  // the compound file reads once per process: the timed operations here
+  // sync as they do in use. A fresh file numbers them 1 to n.
+  static void InsertWithoutSync(int n) {
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv("ZRSCHED_NO_FSYNC", "1", 1);
+      for (int i = 0; i < n; ++i) {
+        CTaskConfig task = SampleTask(i);
+        if (ConfigInsertTask(task) != static_cast<unsigned int>(i + 1)) _exit(1);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
+  }
+
   // Written directly: one rewrite per record would take long at 10,000.
   void WriteLastRunFile() const {
     std::ofstream out(root_ / "Config" / "LastRun.dat", std::ios::binary);
