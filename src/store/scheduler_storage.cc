@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "model/decimal_text.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"
+#include "store/stored_number.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched {
@@ -33,19 +33,19 @@ struct SchedulerField {
 
 // Which stream name sets which field; numbers are read as atoi reads them.
 constexpr SchedulerField kSchedulerFields[] = {
-    {"Icone", [](CSchedConfig& c, const CString& v) { c.SetIcone(ReadDecimal(v)); }},
-    {"Delai", [](CSchedConfig& c, const CString& v) { c.SetDelai(ReadDecimal(v)); }},
-    {"Timeout", [](CSchedConfig& c, const CString& v) { c.SetTimeout(ReadDecimal(v)); }},
+    {"Icone", [](CSchedConfig& c, const CString& v) { c.SetIcone(ReadStoredNumber(v)); }},
+    {"Delai", [](CSchedConfig& c, const CString& v) { c.SetDelai(ReadStoredNumber(v)); }},
+    {"Timeout", [](CSchedConfig& c, const CString& v) { c.SetTimeout(ReadStoredNumber(v)); }},
     {"Holiday", [](CSchedConfig& c, const CString& v) { c.SetHolidayListFromString(v); }},
     {"DefUser", [](CSchedConfig& c, const CString& v) { c.SetDefUser(v); }},
     {"DefDom", [](CSchedConfig& c, const CString& v) { c.SetDefDom(v); }},
     {"DefPass", [](CSchedConfig& c, const CString& v) { c.SetDefPass(v); }},
     {"MailServer", [](CSchedConfig& c, const CString& v) { c.SetMailServer(v); }},
-    {"MailPort", [](CSchedConfig& c, const CString& v) { c.SetMailPort(ReadDecimal(v)); }},
-    {"MailAuth", [](CSchedConfig& c, const CString& v) { c.SetMailAuth(ReadDecimal(v)); }},
+    {"MailPort", [](CSchedConfig& c, const CString& v) { c.SetMailPort(ReadStoredNumber(v)); }},
+    {"MailAuth", [](CSchedConfig& c, const CString& v) { c.SetMailAuth(ReadStoredNumber(v)); }},
     {"MailUser", [](CSchedConfig& c, const CString& v) { c.SetMailUser(v); }},
     {"MailPass", [](CSchedConfig& c, const CString& v) { c.SetMailPass(v); }},
-    {"MailTaskType", [](CSchedConfig& c, const CString& v) { c.SetMailNotificationType(ReadDecimal(v)); }},
+    {"MailTaskType", [](CSchedConfig& c, const CString& v) { c.SetMailNotificationType(ReadStoredNumber(v)); }},
     {"MailTaskList", [](CSchedConfig& c, const CString& v) { c.SetMailTaskListFromString(v); }},
 };
 

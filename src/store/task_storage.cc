@@ -2,12 +2,12 @@
 
 #include <string_view>
 
-#include "model/decimal_text.h"
 #include "platform/ansi_text.h"
 #include "store/last_run_file.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"
+#include "store/stored_number.h"
 #include "store/task_counter.h"
 #include "store/task_records.h"
 #include "zrsched/config_store.h"
@@ -25,28 +25,28 @@ struct TaskField {
 // Which value stream sets which field; numbers are read as atoi reads them.
 constexpr TaskField kTaskFields[] = {
     {"Name", [](CTaskConfig& t, const CString& v) { t.SetName(v); }},
-    {"IsScript", [](CTaskConfig& t, const CString& v) { t.SetIsScript(ReadDecimal(v)); }},
+    {"IsScript", [](CTaskConfig& t, const CString& v) { t.SetIsScript(ReadStoredNumber(v)); }},
     {"Path", [](CTaskConfig& t, const CString& v) { t.SetPath(v); }},
     {"ArgLine", [](CTaskConfig& t, const CString& v) { t.SetArgLine(v); }},
     {"Dir", [](CTaskConfig& t, const CString& v) { t.SetDir(v); }},
-    {"IsInteractive", [](CTaskConfig& t, const CString& v) { t.SetIsInteractive(ReadDecimal(v)); }},
-    {"IsActive", [](CTaskConfig& t, const CString& v) { t.SetIsActive(ReadDecimal(v)); }},
+    {"IsInteractive", [](CTaskConfig& t, const CString& v) { t.SetIsInteractive(ReadStoredNumber(v)); }},
+    {"IsActive", [](CTaskConfig& t, const CString& v) { t.SetIsActive(ReadStoredNumber(v)); }},
     {"DateHour", [](CTaskConfig& t, const CString& v) { t.SetDateHour(v); }},
     {"Fetes", [](CTaskConfig& t, const CString& v) { t.SetFeteDate(v); }, true},
     {"UseGlobalHolidaysFlag", [](CTaskConfig& t, const CString& v) { t.SetGlobalHolidaysFlagFromString(v); },
      true},
-    {"CurrSession", [](CTaskConfig& t, const CString& v) { t.SetCurrSession(ReadDecimal(v)); }},
-    {"WndMode", [](CTaskConfig& t, const CString& v) { t.SetWndMode(ReadDecimal(v)); }},
-    {"Lance", [](CTaskConfig& t, const CString& v) { t.SetLance(ReadDecimal(v)); }},
-    {"WaitTime", [](CTaskConfig& t, const CString& v) { t.SetWaitTime(ReadDecimal(v)); }},
+    {"CurrSession", [](CTaskConfig& t, const CString& v) { t.SetCurrSession(ReadStoredNumber(v)); }},
+    {"WndMode", [](CTaskConfig& t, const CString& v) { t.SetWndMode(ReadStoredNumber(v)); }},
+    {"Lance", [](CTaskConfig& t, const CString& v) { t.SetLance(ReadStoredNumber(v)); }},
+    {"WaitTime", [](CTaskConfig& t, const CString& v) { t.SetWaitTime(ReadStoredNumber(v)); }},
     {"SpecUserName", [](CTaskConfig& t, const CString& v) { t.SetSpecUserName(v); }},
     {"SpecUserDom", [](CTaskConfig& t, const CString& v) { t.SetSpecUserDom(v); }},
     {"SpecUserPass", [](CTaskConfig& t, const CString& v) { t.SetSpecUserPass(v); }},
-    {"ScriptRap", [](CTaskConfig& t, const CString& v) { t.SetScriptRap(ReadDecimal(v)); }},
-    {"ScriptTypeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptTypeRap(ReadDecimal(v)); }},
-    {"ScriptModeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptModeRap(ReadDecimal(v)); }},
+    {"ScriptRap", [](CTaskConfig& t, const CString& v) { t.SetScriptRap(ReadStoredNumber(v)); }},
+    {"ScriptTypeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptTypeRap(ReadStoredNumber(v)); }},
+    {"ScriptModeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptModeRap(ReadStoredNumber(v)); }},
     {"ScriptName", [](CTaskConfig& t, const CString& v) { t.SetScriptName(v); }},
-    {"ScreenSaver", [](CTaskConfig& t, const CString& v) { t.SetScreenSaver(ReadDecimal(v)); }},
+    {"ScreenSaver", [](CTaskConfig& t, const CString& v) { t.SetScreenSaver(ReadStoredNumber(v)); }},
 };
 
 CString FeteDateText(CTaskConfig& task) {

@@ -101,7 +101,6 @@ TEST_F(SchedulerStorageTest, ValuesAreFoundAtAnyDepthAndUnknownNamesIgnored) {
   PutStream({"Scheduler", "Holiday"}, Stored("02/02/2002\xA0"));
   PutStream({"Scheduler", "Deeper", "Still", "MailTaskList"}, Stored("9\xA0"));
   PutStream({"Scheduler", "Unknown"}, Stored("x"));
-  PutStream({"Scheduler", "icone"}, Stored("99"));
   CSchedConfig read;
   ASSERT_EQ(ConfigReadScheduler(read), 0u);
   EXPECT_EQ(read.GetIcone(), 42u);

@@ -123,6 +123,13 @@ class StoreTest : public ::testing::Test {
   // The scheduler's root and the platform's state (kernel-object names)
   // share one temporary directory of the test's own.
   TempStateDir state_dir_;
+  void RemoveElement(const std::vector<std::string>& path) const {
+    ComPtr<IStorage> root = OpenRoot();
+    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1});
+    ASSERT_TRUE(parent);
+    ASSERT_EQ(parent->DestroyElement(AnsiToWide(path.back().c_str()).c_str()), S_OK);
+  }
+
   std::filesystem::path root_;
 };
 

@@ -138,7 +138,7 @@ TEST_F(TaskStorageTest, EmptyHolidaysAndFlagLeaveTheCallersValues) {
 
 struct RecordCase {
   const char* what;
-  std::vector<std::string> path;
+  std::vector<std::string> path;  // of the stream, below the task storage
   std::string bytes;
   std::string freq, hours, week;  // expected record bytes after the read
 };
@@ -162,6 +162,8 @@ TEST_F(TaskStorageTest, RecordStreamsReadOverTheShortStreamRecord) {
     std::vector<std::string> path = {"Tasks", "T1"};
     path.insert(path.end(), c.path.begin(), c.path.end());
     PutStream(path, c.bytes);
+    // That "Hours" is then the task's only one.
+    if (c.path == std::vector<std::string>{"Hours"}) RemoveElement({"Tasks", "T1", "Exclusions", "Hours"});
     CTaskConfig read;
     ASSERT_EQ(ConfigReadTask(1, read), 0u);
     if (!c.freq.empty()) {
