@@ -14,6 +14,7 @@
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
 #include "store/store_frame.h"
+#include "zrsched/config_store.h"
 
 namespace zrsched {
 namespace {

@@ -28,11 +28,15 @@ const std::vector<Command>& AllCommands();
 
 // The command groups; each lives in the file of its group.
 std::vector<Command> SetupCommands();
+std::vector<Command> TaskCommands();
+std::vector<Command> NextCommands();
+std::vector<Command> SchedulerCommands();
 std::vector<Command> SettingsCommands();
 std::vector<Command> ServiceCommands();
 std::vector<Command> QueueCommands();
 std::vector<Command> IdsCommands();
 std::vector<Command> LogCommands();
+std::vector<Command> DumpCommands();
 std::vector<Command> DemoCommands();
 
 }  // namespace zrcli

@@ -5,8 +5,8 @@ namespace {
 
 std::vector<Command> CollectCommands() {
   std::vector<Command> all;
-  for (auto group :
-       {SetupCommands, SettingsCommands, ServiceCommands, QueueCommands, IdsCommands, LogCommands, DemoCommands}) {
+  for (auto group : {SetupCommands, TaskCommands, NextCommands, SchedulerCommands, SettingsCommands, ServiceCommands,
+                     QueueCommands, IdsCommands, LogCommands, DumpCommands, DemoCommands}) {
     std::vector<Command> commands = group();
     all.insert(all.end(), commands.begin(), commands.end());
   }

@@ -12,9 +12,6 @@
 #include "child_process.h"
 #include "command.h"
 #include "exit_status.h"
-#include "next_run.h"
-#include "task_options.h"
-#include "task_view.h"
 #include "time_parsing.h"
 
 namespace zrcli {
@@ -94,21 +91,19 @@ std::string Run(const std::vector<std::string>& words) {
   return output;
 }
 
-void DescribeTasks() {
+// Adds the demo's tasks and returns their numbers.
+std::vector<std::string> AddTasks() {
+  std::vector<std::string> ids;
   for (const DemoTask& demo_task : DemoTasks()) {
+    std::cout << "Adding " << demo_task.what << ":\n";
     std::vector<std::string> words = {"task", "add"};
     words.insert(words.end(), demo_task.options.begin(), demo_task.options.end());
-    std::cout << "Describing " << demo_task.what << ":\n" << Shown(words) << "\n";
-    CTaskConfig task;
-    ApplyTaskOptions(ParsedArgs(demo_task.options, TaskFieldOptions(), 0, 0), task);
-    PrintTask(std::cout, 0, task);
-    std::cout << "  next run         " << NextRunText(ComputeNextRun(task, CTime::GetCurrentTime())) << "\n";
+    std::string output = Run(words);
+    ids.push_back(output.substr(0, output.find('\n')));
   }
+  return ids;
 }
 
-// The demo proper, in a process whose library was loaded with the demo's
-// state directory, so that it holds the shared block while its steps pass a
-// message from one process to another.
 // Starts a reader that waits on the scheduler service's queue, posts from
 // another process, and shows what the reader received.
 void PassMessage() {
@@ -128,11 +123,17 @@ int RunSteps(const std::string& state, const std::string& root) {
   std::cout << "state directory " << state << "\nroot directory  " << root << "\n";
   Step(2, "install the scheduler: root directory, service record, event source");
   Run({"setup", "--root", root});
-  Step(3, "describe three tasks with their schedules and exclusions");
-  DescribeTasks();
-  Step(4, "post a message to the scheduler service's queue from one process, receive it in another");
+  Step(3, "add three tasks with their schedules and exclusions to the settings file");
+  std::vector<std::string> ids = AddTasks();
+  Step(4, "list the tasks with their next allowed runs, as the scheduling engine computes them");
+  Run({"task", "list"});
+  Step(5, "record a run of the first task, as the service does when it starts it");
+  Run({"task", "ran", ids.front(), "--value", "0"});
+  Run({"task", "show", ids.front()});
+  Step(6, "post a message to the scheduler service's queue from one process, receive it in another");
   PassMessage();
-  std::cout << "\nThe settings file is not part of this build yet: tasks are described, not stored.\n";
+  Step(7, "dump the settings file");
+  Run({"dump"});
   return kExitOk;
 }
 

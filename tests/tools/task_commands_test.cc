@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "program_runner.h"
+
+namespace zrcli_test {
+namespace {
+
+class TaskCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProgramResult setup = runner_.Run({"setup", "--root", runner_.RootDir()});
+    ASSERT_EQ(setup.status, 0) << setup.err;
+  }
+
+  // Runs a command that must succeed and returns what it printed.
+  std::string Ok(const std::vector<std::string>& args) {
+    ProgramResult result = runner_.Run(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    return result.out;
+  }
+
+  ProgramRunner runner_;
+};
+
+TEST_F(TaskCommands, AddPrintsTheNewNumberAloneAndShowGivesEveryField) {
+  EXPECT_EQ(Ok({"task",           "add",      "--name",          "Backup",           "--path",    "/usr/bin/backup",
+                "--args",         "--full",   "--start",         "2006-03-01 08:00", "--every",   "1d2h30m",
+                "--exclude-days", "sat,sun",  "--exclude-hours", "22:00-06:00",      "--holiday", "25/12/2006",
+                "--holiday",      "1/1/2007", "--inactive",      "--script"}),
+            "1\n");
+  EXPECT_EQ(Ok({"task", "add", "--name", "Second"}), "2\n");
+  std::string shown = Ok({"task", "show", "1"});
+  for (const char* expected : {"Backup", "/usr/bin/backup", "--full", "01/03/2006 08:00:00", "every 1d2h30m", "sat,sun",
+                               "22:00:00-06:00:00", "25/12/2006, 01/01/2007", "script"}) {
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in\n" << shown;
+  }
+  std::string json = Ok({"task", "show", "1", "--json"});
+  EXPECT_NE(json.find("\"active\":false"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"holidays\":[\"25/12/2006\",\"01/01/2007\"]"), std::string::npos) << json;
+}
+
+TEST_F(TaskCommands, EditChangesOnlyTheGivenFields) {
+  Ok({"task", "add", "--name", "Report", "--path", "/bin/report", "--start", "01/03/2006 08:00", "--every", "1h"});
+  EXPECT_EQ(Ok({"task", "edit", "1", "--name", "Renamed", "--exclude-hours", "12:00-13:59:59"}), "task 1 changed\n");
+  std::string shown = Ok({"task", "show", "1"});
+  EXPECT_NE(shown.find("Renamed"), std::string::npos);
+  EXPECT_NE(shown.find("/bin/report"), std::string::npos);
+  EXPECT_NE(shown.find("every 1h"), std::string::npos);
+  EXPECT_NE(shown.find("12:00:00-13:59:59"), std::string::npos);
+}
+
+TEST_F(TaskCommands, NextGivesTheFirstAllowedRun) {
+  // Every hour from 08:00, never between 12:00 and 13:59:59: at 11:30 the
+  // next allowed run is 14:00.
+  Ok({"task", "add", "--start", "01/03/2006 08:00", "--every", "1h", "--exclude-hours", "12:00-13:59:59",
+      "--exclude-days", "none"});
+  EXPECT_EQ(Ok({"next", "1", "--now", "01/03/2006 11:30"}), "9000 01/03/2006 14:00:00\n");
+  std::string json = Ok({"next", "1", "--now", "01/03/2006 11:30", "--json"});
+  EXPECT_NE(json.find("\"seconds\":9000"), std::string::npos) << json;
+  std::string list = Ok({"task", "list", "--now", "01/03/2006 11:30"});
+  EXPECT_NE(list.find("01/03/2006 14:00:00 (in 9000 s)"), std::string::npos) << list;
+}
+
+TEST_F(TaskCommands, RanRecordsTheLastRunAndRmRemovesTheTask) {
+  Ok({"task", "add", "--name", "Once"});
+  Ok({"task", "ran", "1", "--at", "02/03/2006 10:00:00", "--value", "-7"});
+  std::string shown = Ok({"task", "show", "1"});
+  EXPECT_NE(shown.find("02/03/2006 10:00:00, value -7"), std::string::npos) << shown;
+  EXPECT_EQ(Ok({"task", "rm", "1"}), "task 1 removed\n");
+  EXPECT_EQ(runner_.Run({"task", "show", "1"}).status, 1);
+  EXPECT_EQ(Ok({"task", "add", "--name", "Next"}), "2\n");
+}
+
+TEST_F(TaskCommands, PasswordsComeFromAFileAndAreNeverShown) {
+  std::string file = runner_.Dir() + "/password";
+  std::ofstream(file) << "s3cret-Word\n";
+  Ok({"task", "add", "--user", ".\\backup", "--password-file", file});
+  std::string shown = Ok({"task", "show", "1"}) + Ok({"task", "show", "1", "--json"}) + Ok({"dump"});
+  EXPECT_EQ(shown.find("s3cret-Word"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\"password_set\":true"), std::string::npos);
+  EXPECT_EQ(runner_.Run({"task", "add", "--password", "x"}).status, 2);
+}
+
+TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
+  Ok({"task", "add", "--name", "Kept", "--start", "01/03/2006 08:00", "--every", "1h"});
+  auto state = [&] {
+    return Ok({"task", "show", "1", "--json", "--now", "01/03/2006 09:30"}) +
+           Ok({"task", "list", "--json", "--now", "01/03/2006 09:30"});
+  };
+  const std::string before = state();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"task", "add", "--start", "31/04/2026 10:00"}, 2, "not a day of the calendar"},
+      {{"task", "add", "--start", "29/02/2026 10:00"}, 2, "not a day of the calendar"},
+      {{"task", "edit", "1", "--start", "2026-02-30 10:00"}, 2, "not a day of the calendar"},
+      {{"task", "edit", "1", "--every", "1x"}, 2, "the period"},
+      {{"task", "edit", "1", "--exclude-days", "sat,sam"}, 2, "not a week day"},
+      {{"task", "edit", "1", "--exclude-hours", "25:00-06:00"}, 2, "time of day"},
+      {{"task", "edit", "1", "--once", "--every", "1h"}, 2, "only one of"},
+      {{"task", "edit", "1", "--bogus"}, 2, "unknown option '--bogus'"},
+      {{"task", "edit", "1", "--name", std::string(5001, 'n')}, 2, "longer than 5000"},
+      {{"task", "edit", "7", "--name", "x"}, 1, "there is no task 7"},
+      {{"task", "show", "0"}, 2, "task number"},
+      {{"task", "rm", "abc"}, 2, "task number"},
+      {{"task", "rm", "9"}, 1, "there is no task 9"},
+      {{"task", "ran", "9"}, 1, "there is no task 9"},
+      {{"task", "ran", "1", "--at", "32/01/2026 10:00"}, 2, "not a day of the calendar"},
+      {{"next", "9"}, 1, "there is no task 9"},
+      {{"next", "1", "--now", "yesterday"}, 2, "--now"},
+      {{"task", "edit", "1", "--password-file", "/nonexistent/file"}, 2, "cannot read the password file"},
+  };
+  for (const Case& c : cases) {
+    ProgramResult result = runner_.Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.args[1] << " " << result.err;
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(state(), before);
+}
+
+TEST(TaskCommandsBeforeSetup, RefuseToWorkWithoutARootDirectory) {
+  ProgramRunner runner;
+  ProgramResult result = runner.Run({"task", "list"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("zrsched setup"), std::string::npos) << result.err;
+}
+
+}  // namespace
+}  // namespace zrcli_test
+
+namespace zrcli_test {
+namespace {
+
+TEST(SchedulerCommands, SetKeepsWhatIsNotGivenAndRefusesBadInput) {
+  ProgramRunner runner;
+  ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
+  std::string file = runner.Dir() + "/mail-password";
+  std::ofstream(file) << "mail-Secret\n";
+  ASSERT_EQ(runner
+                .Run({"scheduler", "set", "--holiday", "25/12/2026", "--mail-task", "T1", "--mail-port", "2525",
+                      "--mail-password-file", file, "--default-user", "CORP\\sched"})
+                .status,
+            0);
+  ASSERT_EQ(runner.Run({"scheduler", "set", "--holiday", "2027-01-01", "--timeout", "30"}).status, 0);
+  const std::string shown = runner.Run({"scheduler", "show", "--json"}).out;
+  for (const char* expected :
+       {"\"timeout\":30", "\"mail_port\":2525", "\"holidays\":[\"25/12/2026\",\"01/01/2027\"]",
+        "\"mail_tasks\":[\"T1\"]", "\"mail_password_set\":true", "\"default_domain\":\"CORP\""}) {
+    EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
+  }
+  EXPECT_EQ(shown.find("mail-Secret"), std::string::npos);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"scheduler", "set", "--holiday", "30/02/2027"},
+                                             {"scheduler", "set", "--mail-port", "-1"},
+                                             {"scheduler", "set", "--mail-password", "x"},
+                                             {"scheduler", "set", "--timeout", "5", "--holiday", "2027-13-01"}}) {
+    EXPECT_EQ(runner.Run(args).status, 2) << args[2];
+  }
+  EXPECT_EQ(runner.Run({"scheduler", "show", "--json"}).out, shown);
+}
+
+}  // namespace
+}  // namespace zrcli_test

@@ -1,0 +1,88 @@
+// "zrsched dump": the whole tree of the settings file as text.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "command.h"
+#include "exit_status.h"
+#include "store_access.h"
+#include "zrsched/config_store.h"
+#include "zrsched/message_box.h"
+
+namespace zrcli {
+namespace {
+
+constexpr const char* kDumpFile = "DumpTree.txt";
+
+// The library writes its dump into the current directory; the dump runs in
+// a directory of its own so that no file of the caller's is replaced.
+class DumpDirectory {
+ public:
+  DumpDirectory() : previous_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-dump.XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw OperationFailed("cannot make a directory for the dump");
+    path_ = pattern;
+    std::filesystem::current_path(path_);
+  }
+  ~DumpDirectory() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  DumpDirectory(const DumpDirectory&) = delete;
+  DumpDirectory& operator=(const DumpDirectory&) = delete;
+
+  std::filesystem::path File() const { return std::filesystem::path(path_) / kDumpFile; }
+
+ private:
+  std::filesystem::path previous_;
+  std::string path_;
+};
+
+// The library ends a dump with a message box; the program says itself how
+// the dump went, so the box is answered without showing it.
+int AnswerSilently(const char*, unsigned int) { return IDOK; }
+
+int Dump(const ParsedArgs& args) {
+  RequireSetUp();
+  SetMessageBoxHandler(AnswerSilently);
+  std::string out_path;
+  if (auto v = args.Value("out")) out_path = std::filesystem::absolute(*v).string();
+  DumpDirectory directory;
+  unsigned result = DumpTree();
+  if (!std::filesystem::exists(directory.File())) {
+    throw OperationFailed("the settings file could not be opened (missing, or held by another opener)");
+  }
+  if (result != 0) throw OperationFailed("the dump stopped part-way on a damaged element");
+  if (out_path.empty()) {
+    std::ifstream text(directory.File(), std::ios::binary);
+    std::cout << std::string(std::istreambuf_iterator<char>(text), {});
+    return kExitOk;
+  }
+  std::error_code error;
+  std::filesystem::copy_file(directory.File(), out_path, std::filesystem::copy_options::overwrite_existing, error);
+  if (error) throw OperationFailed("cannot write " + out_path + ": " + error.message());
+  std::cout << "settings file dumped to " << out_path << "\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+std::vector<Command> DumpCommands() {
+  return {{{"dump"},
+           "",
+           0,
+           0,
+           "print the whole tree of the settings file",
+           "One line per storage and stream and one per value, indented by depth; passwords\n"
+           "are masked. Prints to standard output, or writes FILE with --out.",
+           {{"out", OptionKind::kValue, "FILE", "write the dump into FILE"}},
+           false,
+           Dump}};
+}
+
+}  // namespace zrcli
