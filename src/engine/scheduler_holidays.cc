@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "zrsched/config_store.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/task_config.h"
 
@@ -9,8 +10,14 @@ namespace zrsched {
 
 namespace {
 
-// The settings made with their defaults, whose holiday list starts empty.
-CSchedConfig* NewSchedulerWideSettings() { return new CSchedConfig(); }
+// The settings made with their defaults and filled once from the settings
+// file, whatever the read answers: what it does not reach keeps its default,
+// so a file that cannot be read leaves the holiday list empty.
+CSchedConfig* NewSchedulerWideSettings() {
+  CSchedConfig* settings = new CSchedConfig();
+  ConfigReadScheduler(*settings);
+  return settings;
+}
 
 // Creation happens once per process even when several threads make their
 // first test at the same moment; the once-flag also orders the creation

@@ -1,25 +1,58 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
 #include "engine_test_support.h"
+#include "frame/globals.h"
+#include "support/temp_state_dir.h"
+#include "zrsched/config_store.h"
 #include "zrsched/sched_config.h"
 
 using namespace engine_test;
 
 namespace {
 
-// Runs in a fresh copy of the test program (the threadsafe death-test
-// style), so that this is the process's first test of the scheduler-wide
-// holidays. Exits 0 when every thread saw the same, single settings object.
-void FirstTestsFromManyThreads() {
-  ScopedTz zone("UTC");
-  if (CTaskConfig::s_pSchedConfig != nullptr) std::exit(2);
+// The settings file and last-run file of a scheduler root inside a fresh
+// state directory, for the life of the object.
+class ScopedSchedulerRoot {
+ public:
+  ScopedSchedulerRoot() {
+    std::filesystem::create_directory(std::filesystem::path(state_.path()) / "Config");
+    g_szZEDORIR = CString(state_.path().c_str()) + "\\Config\\ZrSched.par";
+    g_sLastRunDat = CString(state_.path().c_str()) + "\\Config\\LastRun.dat";
+  }
+
+ private:
+  TempStateDir state_;
+};
+
+strListDate Holidays(std::initializer_list<const char*> dates) {
+  strListDate list;
+  for (const char* date : dates) list.AddTail(date);
+  return list;
+}
+
+CTaskConfig TaskWithGlobalHolidays() {
   CTaskConfig task;
   task.Exclus = NothingExcluded();
   task.GlobalHolidaysFlag = 1;
+  return task;
+}
+
+// The checks below run in a fresh copy of the test program (the threadsafe
+// death-test style), so that each makes the process's first test of the
+// scheduler-wide holidays; each gives its exit code.
+
+// 0 when every thread saw the same, single settings object, read from an
+// empty settings file (no holidays).
+int FirstTestsFromManyThreads() {
+  ScopedTz zone("UTC");
+  ScopedSchedulerRoot root;
+  if (CTaskConfig::s_pSchedConfig != nullptr) return 2;
+  const CTaskConfig task = TaskWithGlobalHolidays();
   std::vector<std::thread> threads;
   std::vector<CSchedConfig*> seen(8, nullptr);
   for (size_t i = 0; i < seen.size(); ++i) {
@@ -30,34 +63,56 @@ void FirstTestsFromManyThreads() {
   }
   for (std::thread& thread : threads) thread.join();
   for (CSchedConfig* settings : seen) {
-    if (settings == nullptr || settings != seen[0]) std::exit(1);
+    if (settings == nullptr || settings != seen[0]) return 1;
   }
-  std::exit(seen[0]->GetHolidayList().GetCount() == 0 ? 0 : 3);
+  return seen[0]->GetHolidayList().GetCount() == 0 ? 0 : 3;
 }
 
 TEST(SchedulerWideHolidays, CreatedOnceAtTheFirstTestOfAnyThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(FirstTestsFromManyThreads(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(FirstTestsFromManyThreads()), ::testing::ExitedWithCode(0), "");
 }
 
-// A caller's own settings, set before the first test, are the ones used.
-void CallersSettingsSetFirst() {
+// 0 when the holidays of the settings file apply, read once: a list written
+// after the first test is not seen.
+int ReadOnceFromTheSettingsFile() {
   ScopedTz zone("UTC");
+  ScopedSchedulerRoot root;
+  CSchedConfig written;
+  written.SetHolidayList(Holidays({"14/07/2006"}));
+  if (ConfigWriteScheduler(written) != 0) return 2;
+  const CTaskConfig task = TaskWithGlobalHolidays();
+  if (task.Exclusion(Local("14/07/2006 10:00:00")) != 1) return 3;
+  written.SetHolidayList(Holidays({"14/07/2006", "15/08/2006"}));
+  if (ConfigWriteScheduler(written) != 0) return 4;
+  return task.Exclusion(Local("15/08/2006 10:00:00")) == 0 ? 0 : 1;
+}
+
+TEST(SchedulerWideHolidays, ReadOnceFromTheSettingsFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(ReadOnceFromTheSettingsFile()), ::testing::ExitedWithCode(0), "");
+}
+
+// 0 when a caller's own settings, set before the first test, are the ones
+// used and the settings file is not read.
+int CallersSettingsSetFirst() {
+  ScopedTz zone("UTC");
+  ScopedSchedulerRoot root;
+  CSchedConfig in_file;
+  in_file.SetHolidayList(Holidays({"15/08/2006"}));
+  if (ConfigWriteScheduler(in_file) != 0) return 2;
   static CSchedConfig settings;
-  strListDate holidays;
-  holidays.AddTail("14/07/2006");
-  settings.SetHolidayList(holidays);
+  settings.SetHolidayList(Holidays({"14/07/2006"}));
   CTaskConfig::s_pSchedConfig = &settings;
-  CTaskConfig task;
-  task.Exclus = NothingExcluded();
-  task.GlobalHolidaysFlag = 1;
-  const bool excluded = task.Exclusion(Local("14/07/2006 10:00:00")) == 1;
-  std::exit(excluded && CTaskConfig::s_pSchedConfig == &settings ? 0 : 1);
+  const CTaskConfig task = TaskWithGlobalHolidays();
+  const bool own_list = task.Exclusion(Local("14/07/2006 10:00:00")) == 1 &&
+                        task.Exclusion(Local("15/08/2006 10:00:00")) == 0;
+  return own_list && CTaskConfig::s_pSchedConfig == &settings ? 0 : 1;
 }
 
 TEST(SchedulerWideHolidays, CallersSettingsSetFirstAreKept) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(CallersSettingsSetFirst(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(CallersSettingsSetFirst()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
