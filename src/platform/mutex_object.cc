@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 
 #include "platform/handle_table.h"
 #include "platform/kernel_objects.h"

@@ -24,8 +24,8 @@ constexpr mode_t kObjectFileMode = 0660;
 // account made stays as it is (only its owner may change it).
 void RestrictToOwnerAndGroup(int fd) { (void)fchmod(fd, kObjectFileMode); }
 
-// The exclusive lock on "<directory>/.lock" that serialises every creation,
-// opening and letting-go of the namespace's objects.
+// The exclusive lock on "<directory>/.lock" that serialises every creation
+// and opening of the namespace's objects.
 class NamespaceLock {
  public:
   explicit NamespaceLock(const std::string& directory)

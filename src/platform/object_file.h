@@ -5,9 +5,9 @@
 // Every handle (and every mapped view) holds the object's file open with a
 // shared open-file-description lock. The lock is what "a process holds the
 // object" means: the kernel drops it when the descriptor is closed, so a
-// crashed holder lets go as surely as one that closes its handle. Creating,
-// opening and letting go are serialised by an exclusive lock on the
-// namespace's lock file; under it, an exclusive lock that can be taken on an
+// crashed holder lets go as surely as one that closes its handle. Creating
+// and opening are serialised by an exclusive lock on the namespace's lock
+// file; under it, an exclusive lock that can be taken on an
 // object file proves that nobody holds the object, so the creator starts it
 // afresh. A file whose holders have all gone stays where it is until a
 // creator of that name starts it afresh.
