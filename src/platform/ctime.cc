@@ -29,16 +29,6 @@ bool SameClockReading(const struct tm& a, const struct tm& b) {
          a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
-// mktime of the fields read with the given daylight flag, if the result
-// shows exactly the requested (normalised) clock reading.
-std::optional<time_t> InstantShowing(struct tm fields, int daylight, const struct tm& wanted) {
-  fields.tm_isdst = daylight;
-  const time_t instant = mktime(&fields);
-  struct tm shown;
-  if (!localtime_r(&instant, &shown) || !SameClockReading(shown, wanted)) return std::nullopt;
-  return instant;
-}
-
 // The UTC offsets in force within a day either side of a clock reading
 // cover every offset an instant showing that reading can have, since no
 // zone changes its clocks twice within two days.
@@ -63,6 +53,17 @@ std::optional<time_t> EarliestInstantShowing(const struct tm& wanted) {
   return earliest;
 }
 
+// A clock reading in a skipped hour, read with the UTC offset in force
+// before the change: the clock shows it advanced by the length of the jump.
+time_t ReadWithOffsetBefore(const struct tm& wanted) {
+  struct tm as_utc = wanted;
+  const time_t reading = timegm(&as_utc);
+  const time_t before = reading - kOffsetProbeDistance;
+  struct tm around;
+  if (!localtime_r(&before, &around)) return static_cast<time_t>(-1);
+  return reading - around.tm_gmtoff;
+}
+
 // mktime with the daylight flag -1, made independent of whatever mktime was
 // asked before: glibc resolves an ambiguous or skipped clock reading by a
 // guess carried over from its previous call. A reading shown by two instants
@@ -75,18 +76,7 @@ time_t ZoneDecidedMktime(const struct tm& fields) {
   timegm(&wanted);  // normalises the fields into wanted
   tzset();
   if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
-  const std::optional<time_t> standard = InstantShowing(fields, 0, wanted);
-  const std::optional<time_t> daylight = InstantShowing(fields, 1, wanted);
-  if (standard && daylight) return std::min(*standard, *daylight);
-  if (standard) return *standard;
-  if (daylight) return *daylight;
-  struct tm in_gap = fields;
-  in_gap.tm_isdst = 0;
-  const time_t read_as_standard = mktime(&in_gap);
-  in_gap = fields;
-  in_gap.tm_isdst = 1;
-  const time_t read_as_daylight = mktime(&in_gap);
-  return std::max(read_as_standard, read_as_daylight);
+  return ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {

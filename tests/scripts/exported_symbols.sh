@@ -18,6 +18,19 @@ for wanted in 'repeter_jour::GetSec() const' 'FREQUENCE::GetFreqType() const' \
   fi
 done
 
+# The plain functions of the interface, by name.
+for name in ConfigWriteScheduler ConfigReadScheduler ConfigInsertTask ConfigModifyTask ConfigDeleteTask \
+            ConfigReadTask ConfigGetAllTaskIDs ConfigRemoveAllIDs ConfigWriteTaskLRI DumpTree \
+            GetVardekoRootDir GetSchedulerRootDir OnWindowsNT4 OnWindows2000 OnWindowsXP OnWindowsServer2003 \
+            LogEvent PostMessageToQueue GetNextMessageFromQueue ResetMessageQueue \
+            Interface_GetMailPort CTaskConfig::GetTimer CTaskConfig::GetAddedFreeTime CTaskConfig::GetFreeTime \
+            CTaskConfig::Exclusion CTaskConfig::OKRepeterMois; do
+  if ! grep -qE " $name\(" <<<"$symbols"; then
+    echo "not exported: $name"
+    missing=1
+  fi
+done
+
 if grep -E ' zrsched::' <<<"$symbols"; then
   echo "internal symbols are exported"
   missing=1
