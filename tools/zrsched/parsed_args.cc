@@ -35,21 +35,21 @@ void ParsedArgs::TakeOption(const std::string& word, const std::vector<std::stri
                             const std::vector<OptionSpec>& options) {
   size_t equals = word.find('=');
   std::string name = word.substr(0, equals);
-  const OptionSpec* spec = FindOption(options, name);
-  if (spec == nullptr) throw UsageError("unknown option '--" + name + "'");
-  if (spec->kind == OptionKind::kFlag) {
+  const OptionSpec* option = FindOption(options, name);
+  if (option == nullptr) throw UsageError("unknown option '--" + name + "'");
+  if (option->kind == OptionKind::kFlag) {
     if (equals != std::string::npos) throw UsageError("option '--" + name + "' takes no value");
     values_[name];
     return;
   }
-  if (spec->kind == OptionKind::kValue && Has(name)) throw UsageError("option '--" + name + "' given twice");
+  if (option->kind == OptionKind::kValue && Has(name)) throw UsageError("option '--" + name + "' given twice");
   std::string value;
   if (equals != std::string::npos) {
     value = word.substr(equals + 1);
   } else if (index + 1 < args.size()) {
     value = args[++index];
   } else {
-    throw UsageError("option '--" + name + "' needs a value (" + spec->value_name + ")");
+    throw UsageError("option '--" + name + "' needs a value (" + option->value_name + ")");
   }
   values_[name].push_back(value);
 }
