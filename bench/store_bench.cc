@@ -123,11 +123,17 @@ void BM_Store_ReadTask(benchmark::State& state) {
   }
 }
 
+// Each modify changes the task: SQLite writes nothing for an update that
+// leaves a row as it was, so equal data would time no work on its side.
+void Rename(CTaskConfig& task, int64_t iteration) { task.SetName("Renamed task " + std::to_string(iteration)); }
+
 void BM_Store_ModifyTask(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
   std::mt19937 random(2);
   CTaskConfig task = SampleTask(1);
+  int64_t iteration = 0;
   for (auto _ : state) {
+    Rename(task, ++iteration);
     if (ConfigModifyTask(store.Pick(random), task) != 0) state.SkipWithError("modify failed");
   }
 }
@@ -160,6 +166,7 @@ void BM_Store_WriteTaskLRI(benchmark::State& state) {
   std::mt19937 random(4);
   CTaskConfig task = SampleTask(3);
   for (auto _ : state) {
+    task.LastRunTime = task.LastRunTime.GetTime() + 1;
     if (ConfigWriteTaskLRI(store.Pick(random), task) != 0) state.SkipWithError("write failed");
   }
 }
@@ -246,10 +253,13 @@ class SqliteWithTasks {
   }
 
  private:
-  void Exec(const char* sql) { sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
+  // A baseline that fails quietly would time nothing: every call is checked.
+  void Exec(const char* sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
+  }
   sqlite3_stmt* Prepare(const char* sql) {
     sqlite3_stmt* statement = nullptr;
-    sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr);
+    if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) std::abort();
     return statement;
   }
   template <typename Work>
@@ -261,7 +271,7 @@ class SqliteWithTasks {
   template <typename Bind>
   void Step(sqlite3_stmt* statement, Bind bind) {
     bind();
-    sqlite3_step(statement);
+    if (sqlite3_step(statement) != SQLITE_DONE) std::abort();
     sqlite3_reset(statement);
   }
   void BindText(sqlite3_stmt* s, int column, const CString& text) {
@@ -344,7 +354,11 @@ void BM_Sqlite_ModifyTask(benchmark::State& state) {
   SqliteWithTasks& db = Sqlite(n);
   std::mt19937 random(2);
   CTaskConfig task = SampleTask(1);
-  for (auto _ : state) db.Modify(static_cast<int>(random() % n) + 1, task);
+  int64_t iteration = 0;
+  for (auto _ : state) {
+    Rename(task, ++iteration);
+    db.Modify(static_cast<int>(random() % n) + 1, task);
+  }
 }
 
 void BM_Sqlite_DeleteTask(benchmark::State& state) {
@@ -371,7 +385,10 @@ void BM_Sqlite_WriteTaskLRI(benchmark::State& state) {
   SqliteWithTasks& db = Sqlite(n);
   std::mt19937 random(4);
   CTaskConfig task = SampleTask(3);
-  for (auto _ : state) db.WriteLastRun(static_cast<int>(random() % n) + 1, task);
+  for (auto _ : state) {
+    task.LastRunTime = task.LastRunTime.GetTime() + 1;
+    db.WriteLastRun(static_cast<int>(random() % n) + 1, task);
+  }
 }
 
 #define STORE_BENCHMARK(name) BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
