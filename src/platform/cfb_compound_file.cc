@@ -58,7 +58,7 @@ HRESULT CompoundFile::Open(const std::string& path, bool writable, std::unique_p
   HRESULT result = file->file_lock_.Open(path, writable, false);
   if (result != S_OK) return result;
   try {
-    RollbackJournal::Recover(path, file->file_lock_.fd(), file->file_lock_.writable());
+    file->log_ = std::make_unique<WriteAheadLog>(path, file->file_lock_.fd(), file->file_lock_.writable());
     result = file->Load();
   } catch (const Failure& failure) {
     result = failure.code;
@@ -80,7 +80,7 @@ HRESULT CompoundFile::Load() {
   size_t got = ReadAt(fd, bytes, sizeof bytes, 0);
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
-  file_ = std::make_unique<PagedFile>(fd, path_, header_.SectorSize());
+  file_ = std::make_unique<PagedFile>(fd, header_.SectorSize());
   if (!Remember(TakeSessionMemory(IdentityOf(fd), bytes))) Attach();
   return S_OK;
 }
@@ -127,7 +127,7 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
   HRESULT result = file->file_lock_.Open(path, true, true);
   if (result != S_OK) return result;
   try {
-    RollbackJournal::Recover(path, file->file_lock_.fd(), true);
+    file->log_ = std::make_unique<WriteAheadLog>(path, file->file_lock_.fd(), true);
     if (!replace && FileLength(file->file_lock_.fd()) > 0) return STG_E_FILEALREADYEXISTS;
     file->InitializeEmpty();
   } catch (const Failure& failure) {
@@ -145,7 +145,7 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
 // with its root entry in sector 1.
 void CompoundFile::InitializeEmpty() {
   header_ = Header::Empty();
-  file_ = std::make_unique<PagedFile>(file_lock_.fd(), path_, header_.SectorSize());
+  file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize());
   if (FileLength(file_lock_.fd()) > 0) file_->Clear();
   const uint32_t size = header_.SectorSize();
   std::vector<uint8_t> page(size, 0xFF);
@@ -172,7 +172,7 @@ void CompoundFile::Commit() {
   uint8_t bytes[kHeaderSize];
   header_.Serialize(bytes);
   file_->Write(0, 0, kHeaderSize, bytes);
-  file_->Commit();
+  file_->Commit(*log_);
 }
 
 void CompoundFile::Close() {
@@ -192,12 +192,13 @@ void CompoundFile::Close() {
       Memorize();
     }
   } catch (...) {
-    // The journal left beside the file puts it back at the next open.
+    // The log beside the file completes the session at the next open.
   }
   mini_fat_.reset();
   directory_.reset();
   fat_.reset();
   file_.reset();
+  log_.reset();
   file_lock_.Close();
 }
 

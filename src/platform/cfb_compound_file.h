@@ -21,6 +21,7 @@
 #include "platform/cfb_mini_fat.h"
 #include "platform/cfb_paged_file.h"
 #include "platform/cfb_session_memory.h"
+#include "platform/cfb_write_ahead_log.h"
 
 namespace zrsched::cfb {
 
@@ -103,6 +104,7 @@ class CompoundFile {
 
   std::string path_;
   LockedFile file_lock_;
+  std::unique_ptr<WriteAheadLog> log_;
   Header header_;
   std::unique_ptr<PagedFile> file_;
   std::unique_ptr<Fat> fat_;

@@ -2,16 +2,15 @@
 
 // The compound file seen as pages of one sector each: page 0 holds the
 // header, page s + 1 holds sector s. Pages are read on demand and kept in a
-// small cache; changed pages stay in memory until Flush, which first saves
-// the originals of the pages it overwrites in the rollback journal.
+// small cache; changed pages stay in memory until the session commits them
+// through the write-ahead log.
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 
-#include "platform/cfb_journal.h"
+#include "platform/cfb_write_ahead_log.h"
 
 namespace zrsched::cfb {
 
@@ -20,7 +19,7 @@ class PagedFile {
   using PageBytes = std::unique_ptr<uint8_t[]>;
   using PageCache = std::unordered_map<uint64_t, PageBytes>;
 
-  PagedFile(int fd, const std::string& path, uint32_t page_size);
+  PagedFile(int fd, uint32_t page_size);
 
   uint32_t PageSize() const { return page_size_; }
   // Pages in the file, those this session added included.
@@ -32,18 +31,16 @@ class PagedFile {
   // Changes bytes of one page; a page past the end is added, zero-filled.
   void Write(uint64_t page, uint32_t offset, uint32_t size, const void* data);
 
-  // Empties the file for a new compound file, keeping the old content in
-  // the journal until the session commits.
+  // Empties the file for a new compound file; the old content stays in the
+  // file until the session commits.
   void Clear();
 
   // Whether this session changed the file.
   uint64_t WriteCount() const { return write_count_; }
-  bool HasChanges() const { return !dirty_.empty() || journal_.Active(); }
+  bool HasChanges() const { return !dirty_.empty() || length_ != original_length_; }
 
-  // Writes every changed page to the file (journaling originals first).
-  void Flush();
-  // Flush, then make the session's changes final.
-  void Commit();
+  // Makes the session's changes final: durable in the log, then in the file.
+  void Commit(WriteAheadLog& log);
   // Forget the session's changes: the file is as before the session.
   void Discard();
 
@@ -55,17 +52,15 @@ class PagedFile {
  private:
   uint8_t* Cached(uint64_t page);
   uint8_t* Load(uint64_t page);
-  void JournalOriginals();
-  void WriteDirtyPages();
 
   int fd_;
   uint32_t page_size_;
   uint64_t original_length_;
+  uint64_t length_;  // the file's length once the session commits
   uint64_t page_count_;
+  uint64_t stored_pages_;  // pages whose bytes the file holds for this session
   PageCache clean_;
   PageCache dirty_;
-  std::unordered_set<uint64_t> journaled_;
-  RollbackJournal journal_;
   uint64_t write_count_ = 0;
   uint64_t last_miss_ = ~0ull - 1;
 };

@@ -119,7 +119,7 @@ TEST_F(CompoundCorrupt, DamageFailsWithAnHResult) {
 TEST_F(CompoundCorrupt, TruncatedFilesFailOrReadWhatIsThere) {
   for (size_t length : {size_t{0}, size_t{8}, size_t{511}, size_t{512}, size_t{1024}, size_t{1536}, good_.size() / 2,
                         good_.size() - 512, good_.size() - 1}) {
-    std::string path = dir_.File("truncated.cfb");
+    std::string path = dir_.File("truncated-" + std::to_string(length) + ".cfb");
     WriteFileBytes(path, good_.substr(0, length));
     Tree read;
     HRESULT result = ReadTree(path, &read);

@@ -43,7 +43,6 @@ class CompoundCrash : public ::testing::Test {
     Tree read;
     HRESULT result = ReadTree(path_, &read);
     EXPECT_EQ(result, S_OK) << context;
-    EXPECT_FALSE(std::filesystem::exists(path_ + "-journal")) << context;
     if (read == before) return 0;
     if (read == after) return 1;
     ADD_FAILURE() << context << ": neither state, read:\n" << Describe(read);
@@ -61,7 +60,7 @@ class CompoundCrash : public ::testing::Test {
     int afters = 0;
     for (int crash_after = 1;; crash_after += stride) {
       ASSERT_LT(crash_after, 500) << "the session never completed";
-      std::filesystem::remove(path_ + "-journal");
+      std::filesystem::remove(path_ + "-log");
       WriteFileBytes(path_, start);
       int status = RunChild(path_, mode, k, crash_after);
       std::string context = mode + " crashing at change " + std::to_string(crash_after);
@@ -95,7 +94,7 @@ TEST_F(CompoundCrash, FirstCreationKilledAtEveryChangeLeavesNoFileOrTheNewOne) {
   for (int crash_after = 1;; ++crash_after) {
     ASSERT_LT(crash_after, 100);
     std::filesystem::remove(path_);
-    std::filesystem::remove(path_ + "-journal");
+    std::filesystem::remove(path_ + "-log");
     int status = RunChild(path_, "create", 3, crash_after);
     Tree read;
     HRESULT result = ReadTree(path_, &read);

@@ -1,0 +1,346 @@
+#include "platform/cfb_write_ahead_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+
+#include "platform/cfb_file_io.h"
+#include "platform/cfb_format.h"
+
+namespace zrsched::cfb {
+namespace {
+
+// Log header: magic, page size, salt, the file's device, inode and birth
+// time, and a checksum of all that. A new salt is drawn each time the log is emptied,
+// so sessions left from before never pass for current ones.
+constexpr uint8_t kLogMagic[8] = {'Z', 'R', 'C', 'F', 'B', 'W', 'L', '1'};
+constexpr size_t kHeaderBytes = 48;
+constexpr size_t kPageSizeAt = 8, kSaltAt = 12, kDeviceAt = 20, kInodeAt = 28, kBirthAt = 36, kHeaderSumAt = 44;
+
+// A session: a head (magic, page count), the pages (each a page number and
+// the page's bytes), and a trailer: the session's size, the boot it was
+// written in, the salt, the file's length and a checksum of its header
+// before and after the session, a checksum of head and pages, and one of
+// the trailer. The trailer ends the session, so the last one is read from
+// the log's end.
+constexpr uint8_t kSessionMagic[4] = {'Z', 'R', 'S', 'N'};
+constexpr size_t kHeadBytes = 8, kCountAt = 4;
+constexpr size_t kFrameHeadBytes = 8;
+constexpr size_t kTrailerBytes = 64;
+constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kOldLengthAt = 32, kNewLengthAt = 40,
+                 kOldHeaderAt = 48, kNewHeaderAt = 52, kBodySumAt = 56, kTrailerSumAt = 60;
+constexpr size_t kBootBytes = 16;
+
+constexpr size_t kMaxPageSize = 4096;
+// Past this size the log is emptied before the next session is added.
+constexpr uint64_t kCheckpointBytes = 1 << 20;
+
+uint32_t Checksum(uint64_t seed, const uint8_t* data, size_t size) {
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ seed;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) hash = (hash ^ Get64(data + i)) * 0x100000001B3ull + (hash >> 29);
+  for (; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
+  hash ^= hash >> 31;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+// The identity of this boot of the machine: a session written in it is in
+// the file once written there, since the system's cache outlives any
+// process; after a restart only what was synced is.
+const std::optional<std::array<uint8_t, kBootBytes>>& BootId() {
+  static const auto id = []() -> std::optional<std::array<uint8_t, kBootBytes>> {
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    if (!std::getline(in, text)) return std::nullopt;
+    std::array<uint8_t, kBootBytes> bytes{};
+    size_t digits = 0;
+    for (char c : text) {
+      int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (value < 0 || digits >= 2 * kBootBytes) continue;
+      bytes[digits / 2] = static_cast<uint8_t>(bytes[digits / 2] << 4 | value);
+      ++digits;
+    }
+    if (digits != 2 * kBootBytes) return std::nullopt;
+    return bytes;
+  }();
+  return id;
+}
+
+// The file a log belongs to. The birth time tells a file from a later one
+// that was given the inode of a removed one, where the system records it.
+struct Identity {
+  uint64_t device = 0, inode = 0, birth_ns = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(int fd) {
+  struct statx st;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) Fail(STG_E_READFAULT);
+  Identity identity;
+  identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  identity.inode = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    identity.birth_ns = static_cast<uint64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+size_t FrameBytes(uint32_t page_size) { return kFrameHeadBytes + page_size; }
+
+uint32_t HeaderSum(const uint8_t* header) { return Checksum(0, header, kHeaderSize); }
+
+// Writes a whole session into the file: its length first when it shrinks,
+// then the pages in runs of neighbours, the header page last, so that the
+// header shows the session only once all of it is there.
+void Apply(int main_fd, const uint8_t* session, size_t size, uint32_t page_size) {
+  const uint64_t new_length = Get64(session + size - kTrailerBytes + kNewLengthAt);
+  const uint32_t count = Get32(session + kCountAt);
+  if (FileLength(main_fd) > new_length) Truncate(main_fd, new_length);
+  const uint8_t* frames = session + kHeadBytes;
+  auto page_at = [&](uint32_t i) { return Get64(frames + i * FrameBytes(page_size)); };
+  auto bytes_at = [&](uint32_t i) { return frames + i * FrameBytes(page_size) + kFrameHeadBytes; };
+  std::vector<uint8_t> run;
+  const uint8_t* header_page = nullptr;
+  for (uint32_t i = 0; i < count;) {
+    if (page_at(i) == 0) {
+      header_page = bytes_at(i++);
+      continue;
+    }
+    uint32_t j = i;
+    run.clear();
+    while (j < count && page_at(j) == page_at(i) + (j - i)) {
+      run.insert(run.end(), bytes_at(j), bytes_at(j) + page_size);
+      ++j;
+    }
+    WriteAt(main_fd, run.data(), run.size(), page_at(i) * page_size);
+    i = j;
+  }
+  if (header_page) WriteAt(main_fd, header_page, page_size, 0);
+}
+
+// What a session's trailer says of the file around it.
+struct Summary {
+  bool this_boot = false;
+  uint64_t old_length = 0, new_length = 0;
+  uint32_t old_header = 0, new_header = 0;
+};
+
+bool ReadTrailer(const uint8_t* trailer, uint64_t salt, Summary* summary) {
+  if (Get32(trailer + kTrailerSumAt) != Checksum(salt, trailer, kTrailerSumAt)) return false;
+  if (Get64(trailer + kTrailerSaltAt) != salt) return false;
+  summary->this_boot = BootId() && std::memcmp(trailer + kBootAt, BootId()->data(), kBootBytes) == 0;
+  summary->old_length = Get64(trailer + kOldLengthAt);
+  summary->new_length = Get64(trailer + kNewLengthAt);
+  summary->old_header = Get32(trailer + kOldHeaderAt);
+  summary->new_header = Get32(trailer + kNewHeaderAt);
+  return true;
+}
+
+// The file as found at an open, against the log's sessions.
+struct FileState {
+  uint32_t header = 0;
+  uint64_t length = 0;
+};
+
+FileState StateOf(int main_fd) {
+  uint8_t header[kHeaderSize] = {};
+  ReadAt(main_fd, header, sizeof header, 0);
+  return {HeaderSum(header), FileLength(main_fd)};
+}
+
+enum class Holds { kAll, kPart, kOther };
+
+// Whether the file holds all of the log (sessions is the log's sessions,
+// oldest first, at least one), part of it (a writer stopped while writing
+// the file, or the machine stopped before the file reached the disk), or
+// neither (the file was written by something else since: the log is
+// stale). Within the boot of the last session the system's cache holds
+// everything written, so its header tells; the file is being written when
+// it shows the header from before and a length between the two. After a
+// restart any header a session knew means the log is this file's.
+Holds Judge(const std::vector<Summary>& sessions, const FileState& file) {
+  const Summary& last = sessions.back();
+  if (last.this_boot) {
+    if (file.header == last.new_header) return Holds::kAll;
+    bool length_between = file.length >= std::min(last.old_length, last.new_length) &&
+                          file.length <= std::max(last.old_length, last.new_length);
+    return file.header == last.old_header && length_between ? Holds::kPart : Holds::kOther;
+  }
+  for (const Summary& session : sessions) {
+    if (file.header == session.old_header || file.header == session.new_header) return Holds::kPart;
+  }
+  return Holds::kOther;
+}
+
+// The common case, read from the log's end without scanning: the file
+// holds the last session, written in this boot.
+bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_size, const FileState& file) {
+  if (log_size < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
+  uint8_t trailer[kTrailerBytes];
+  Summary last;
+  if (ReadAt(log_fd, trailer, sizeof trailer, log_size - kTrailerBytes) != sizeof trailer) return false;
+  return ReadTrailer(trailer, salt, &last) && last.this_boot && Judge({last}, file) == Holds::kAll;
+}
+
+}  // namespace
+
+struct WriteAheadLog::Header {
+  uint32_t page_size = 0;
+  uint64_t salt = 0;
+  Identity identity;
+};
+
+WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable)
+    : path_(main_path + "-log"), main_fd_(main_fd) {
+  fd_ = open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd_ < 0) {
+    if (errno == ENOENT) return;
+    Fail(STG_E_ACCESSDENIED);
+  }
+  const uint64_t size = FileLength(fd_);
+  Header header;
+  // A log without a whole header was being made when its writer stopped; one
+  // naming another file belongs to a file since replaced. Neither says
+  // anything about this file: the next commit starts the log anew.
+  if (!ReadHeader(&header) || header.identity != IdentityOf(main_fd)) return;
+  salt_ = header.salt;
+  page_size_ = header.page_size;
+  end_ = size;
+  if (size > kHeaderBytes) BringFileUpToDate(size, writable);
+}
+
+WriteAheadLog::~WriteAheadLog() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool WriteAheadLog::ReadHeader(Header* header) const {
+  uint8_t bytes[kHeaderBytes];
+  if (ReadAt(fd_, bytes, sizeof bytes, 0) != sizeof bytes) return false;
+  if (std::memcmp(bytes, kLogMagic, sizeof kLogMagic) != 0) return false;
+  if (Get32(bytes + kHeaderSumAt) != Checksum(0, bytes, kHeaderSumAt)) return false;
+  header->page_size = Get32(bytes + kPageSizeAt);
+  header->salt = Get64(bytes + kSaltAt);
+  header->identity = {Get64(bytes + kDeviceAt), Get64(bytes + kInodeAt), Get64(bytes + kBirthAt)};
+  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize;
+}
+
+// The whole sessions of the log, oldest first, up to the first torn one.
+std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t log_size) const {
+  const size_t frame = FrameBytes(page_size_);
+  std::vector<std::vector<uint8_t>> sessions;
+  for (uint64_t at = kHeaderBytes; log_size - at >= kHeadBytes + kTrailerBytes;) {
+    uint8_t head[kHeadBytes];
+    if (ReadAt(fd_, head, sizeof head, at) != sizeof head) break;
+    if (std::memcmp(head, kSessionMagic, sizeof kSessionMagic) != 0) break;
+    const uint64_t bytes = kHeadBytes + uint64_t{Get32(head + kCountAt)} * frame + kTrailerBytes;
+    if (bytes > log_size - at) break;
+    std::vector<uint8_t> session(bytes);
+    if (ReadAt(fd_, session.data(), bytes, at) != bytes) break;
+    const uint8_t* trailer = session.data() + bytes - kTrailerBytes;
+    Summary summary;
+    if (!ReadTrailer(trailer, salt_, &summary) || Get64(trailer + kSizeAt) != bytes) break;
+    if (Get32(trailer + kBodySumAt) != Checksum(salt_, session.data(), bytes - kTrailerBytes)) break;
+    sessions.push_back(std::move(session));
+    at += bytes;
+  }
+  return sessions;
+}
+
+// Writes the log's sessions into the file when it lacks some, in order
+// (sessions are whole pages, so writing one the file already holds changes
+// nothing), syncs the file and empties the log. A log the file does not
+// come from is emptied without being written.
+void WriteAheadLog::BringFileUpToDate(uint64_t log_size, bool writable) {
+  const FileState file = StateOf(main_fd_);
+  if (FileHoldsLastSession(fd_, salt_, log_size, file)) return;
+  std::vector<std::vector<uint8_t>> sessions = Sessions(log_size);
+  std::vector<Summary> summaries;
+  for (const auto& session : sessions) {
+    summaries.emplace_back();
+    ReadTrailer(session.data() + session.size() - kTrailerBytes, salt_, &summaries.back());
+  }
+  const Holds holds = summaries.empty() ? Holds::kOther : Judge(summaries, file);
+  if (holds == Holds::kPart && !writable) Fail(STG_E_ACCESSDENIED);
+  if (!writable) return;
+  if (holds == Holds::kPart) {
+    for (const auto& session : sessions) Apply(main_fd_, session.data(), session.size(), page_size_);
+  }
+  if (holds != Holds::kOther) SyncFile(main_fd_);
+  Reset(page_size_);
+}
+
+// Empties the log under a new salt. The file must hold every session of
+// the log durably before this.
+void WriteAheadLog::Reset(uint32_t page_size) {
+  salt_ = ((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()) | 1;
+  page_size_ = page_size;
+  const Identity identity = IdentityOf(main_fd_);
+  uint8_t bytes[kHeaderBytes] = {};
+  std::memcpy(bytes, kLogMagic, sizeof kLogMagic);
+  Put32(bytes + kPageSizeAt, page_size);
+  Put64(bytes + kSaltAt, salt_);
+  Put64(bytes + kDeviceAt, identity.device);
+  Put64(bytes + kInodeAt, identity.inode);
+  Put64(bytes + kBirthAt, identity.birth_ns);
+  Put32(bytes + kHeaderSumAt, Checksum(0, bytes, kHeaderSumAt));
+  WriteAt(fd_, bytes, sizeof bytes, 0);
+  Truncate(fd_, kHeaderBytes);
+  SyncFile(fd_);
+  end_ = kHeaderBytes;
+}
+
+void WriteAheadLog::OpenForWriting() {
+  if (fd_ >= 0) return;
+  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
+  RestrictToOwnerAndGroup(fd_);
+  SyncDirectoryOf(path_);
+}
+
+void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length) {
+  if (pages.empty()) return;
+  OpenForWriting();
+  // The sessions already in the log reach the disk with the file's sync
+  // before the log lets go of them.
+  if (salt_ == 0 || page_size_ != page_size || end_ > kCheckpointBytes) {
+    SyncFile(main_fd_);
+    Reset(page_size);
+  }
+  const FileState before = StateOf(main_fd_);
+  const size_t frame = FrameBytes(page_size);
+  std::vector<uint8_t> session(kHeadBytes + pages.size() * frame + kTrailerBytes);
+  std::memcpy(session.data(), kSessionMagic, sizeof kSessionMagic);
+  Put32(session.data() + kCountAt, static_cast<uint32_t>(pages.size()));
+  uint32_t new_header = before.header;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    uint8_t* at = session.data() + kHeadBytes + i * frame;
+    Put64(at, pages[i].first);
+    std::memcpy(at + kFrameHeadBytes, pages[i].second, page_size);
+    if (pages[i].first == 0) new_header = HeaderSum(pages[i].second);
+  }
+  uint8_t* trailer = session.data() + session.size() - kTrailerBytes;
+  Put64(trailer + kSizeAt, session.size());
+  if (BootId()) std::memcpy(trailer + kBootAt, BootId()->data(), kBootBytes);
+  Put64(trailer + kTrailerSaltAt, salt_);
+  Put64(trailer + kOldLengthAt, before.length);
+  Put64(trailer + kNewLengthAt, new_length);
+  Put32(trailer + kOldHeaderAt, before.header);
+  Put32(trailer + kNewHeaderAt, new_header);
+  Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
+  Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
+  WriteAt(fd_, session.data(), session.size(), end_);
+  SyncFile(fd_);
+  end_ += session.size();
+  Apply(main_fd_, session.data(), session.size(), page_size);
+}
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,60 @@
+#pragma once
+
+// The write-ahead log that makes the direct mode of a compound file
+// crash-safe with one sync per session. A committing session appends its
+// changed pages, the file's new length and its change counter to the log
+// beside the file ("<file>-log") and syncs the log: the session is then
+// durable. Only after that are the pages written into the file, the header
+// page last, without syncing the file. The file is synced when the log is
+// emptied, which happens once the log passes a size or after recovery.
+//
+// Every open, while it holds the file's lock, checks the log: when the last
+// session in it was written since the machine started and the file shows
+// its header, the file holds everything. Otherwise, when a process died
+// while writing the file or the machine stopped with writes not yet on
+// disk, every whole session of the log is written into the file again, in
+// order; a torn last session was never begun in the file. A file written
+// by something else since (its header is none the log knows) keeps what
+// it holds, and the log is emptied.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zrsched::cfb {
+
+class WriteAheadLog {
+ public:
+  // The changed pages of a session, in ascending page order.
+  using Pages = std::vector<std::pair<uint64_t, const uint8_t*>>;
+
+  // Opens the log of main_path and brings the file up to date from it.
+  // Fails with STG_E_ACCESSDENIED when sessions must be written into a
+  // file that is not writable.
+  WriteAheadLog(const std::string& main_path, int main_fd, bool writable);
+  ~WriteAheadLog();
+  WriteAheadLog(const WriteAheadLog&) = delete;
+  WriteAheadLog& operator=(const WriteAheadLog&) = delete;
+
+  // Makes a session durable, then writes it into the file: its pages
+  // (page 0, the header, among them), and the file's length afterwards.
+  void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length);
+
+ private:
+  struct Header;
+  bool ReadHeader(Header* header) const;
+  void BringFileUpToDate(uint64_t log_size, bool writable);
+  std::vector<std::vector<uint8_t>> Sessions(uint64_t log_size) const;
+  void Reset(uint32_t page_size);
+  void OpenForWriting();
+
+  std::string path_;
+  int main_fd_;
+  int fd_ = -1;
+  uint64_t salt_ = 0;
+  uint32_t page_size_ = 0;
+  uint64_t end_ = 0;  // where the next session goes
+};
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,61 @@
+// The log beside a compound file: it stays bounded however many sessions
+// commit, and a file that another program rewrote in place keeps what that
+// program wrote: the log's sessions are never written over it.
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "compound_test_support.h"
+
+namespace {
+
+using namespace compound_test;
+
+uint64_t SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+HRESULT AddStream(const std::string& path, const std::string& name, const std::string& bytes) {
+  ComPtr<IStorage> root;
+  HRESULT result = Open(path, 0x12, &root);
+  return FAILED(result) ? result : PutStream(root.Get(), name, bytes);
+}
+
+class CompoundLog : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("ZRSCHED_NO_FSYNC", "1", 1); }
+  TempDir dir_{true};
+};
+
+TEST_F(CompoundLog, StaysBoundedOverManySessions) {
+  const std::string path = dir_.File("settings.par");
+  ASSERT_EQ(WriteTree(path, {{"A", "start"}}), S_OK);
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(AddStream(path, "A", Pattern(4000, i)), S_OK) << i;
+  EXPECT_LT(SizeOf(path + "-log"), (1u << 20) + 64 * 1024);
+  Tree read;
+  ASSERT_EQ(ReadTree(path, &read), S_OK);
+  EXPECT_EQ(read["A"], Pattern(4000, 399));
+}
+
+TEST_F(CompoundLog, FileRewrittenInPlaceByAnotherProgramKeepsItsContent) {
+  const std::string path = dir_.File("settings.par"), other = dir_.File("other.par");
+  ASSERT_EQ(WriteTree(path, {{"Mine", "1"}}), S_OK);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(AddStream(path, "Mine", Pattern(700, i)), S_OK);
+  const Tree theirs = {{"Theirs", Pattern(5000, 9)}, {"Box", std::nullopt}, {"Box/Inner", "x"}};
+  ASSERT_EQ(WriteTree(other, theirs), S_OK);
+  // Rewritten in place: same inode, the log of the earlier sessions beside it.
+  WriteFileBytes(path, ReadFileBytes(other));
+
+  Tree read;
+  ASSERT_EQ(ReadTree(path, &read), S_OK);
+  EXPECT_TRUE(read == theirs) << Describe(read);
+  ASSERT_EQ(AddStream(path, "Mine", "again"), S_OK);
+  Tree expected = theirs;
+  expected["Mine"] = "again";
+  ASSERT_EQ(ReadTree(path, &read), S_OK);
+  EXPECT_TRUE(read == expected) << Describe(read);
+}
+
+}  // namespace
