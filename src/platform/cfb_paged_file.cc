@@ -10,7 +10,7 @@
 namespace zrsched::cfb {
 namespace {
 
-constexpr size_t kCleanPagesKept = 16384;
+constexpr size_t kCleanPagesKept = 65536;
 constexpr uint64_t kReadAheadBytes = 4096;
 
 }  // namespace

@@ -19,11 +19,14 @@ namespace zrsched::cfb {
 namespace {
 
 // Log header: magic, page size, salt, the file's device, inode and birth
-// time, and a checksum of all that. A new salt is drawn each time the log is emptied,
-// so sessions left from before never pass for current ones.
+// time, where the sessions end, and a checksum of all that. A new salt is
+// drawn each time the log is emptied, so sessions left from before never
+// pass for current ones. The log keeps its size: sessions overwrite the
+// space of earlier ones, which syncs faster than a file that grows.
 constexpr uint8_t kLogMagic[8] = {'Z', 'R', 'C', 'F', 'B', 'W', 'L', '1'};
-constexpr size_t kHeaderBytes = 48;
-constexpr size_t kPageSizeAt = 8, kSaltAt = 12, kDeviceAt = 20, kInodeAt = 28, kBirthAt = 36, kHeaderSumAt = 44;
+constexpr size_t kHeaderBytes = 56;
+constexpr size_t kPageSizeAt = 8, kSaltAt = 12, kDeviceAt = 20, kInodeAt = 28, kBirthAt = 36, kEndAt = 44,
+                 kHeaderSumAt = 52;
 
 // A session: a head (magic, page count), the pages (each a page number and
 // the page's bytes), and a trailer: the session's size, the boot it was
@@ -40,8 +43,8 @@ constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kOldLengthAt = 3
 constexpr size_t kBootBytes = 16;
 
 constexpr size_t kMaxPageSize = 4096;
-// Past this size the log is emptied before the next session is added.
-constexpr uint64_t kCheckpointBytes = 1 << 20;
+// The log's size; a session that would pass it empties the log first.
+constexpr uint64_t kLogCapacity = 1 << 20;
 
 uint32_t Checksum(uint64_t seed, const uint8_t* data, size_t size) {
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ seed;
@@ -183,11 +186,11 @@ Holds Judge(const std::vector<Summary>& sessions, const FileState& file) {
 
 // The common case, read from the log's end without scanning: the file
 // holds the last session, written in this boot.
-bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_size, const FileState& file) {
-  if (log_size < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
+bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const FileState& file) {
+  if (log_end < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
   uint8_t trailer[kTrailerBytes];
   Summary last;
-  if (ReadAt(log_fd, trailer, sizeof trailer, log_size - kTrailerBytes) != sizeof trailer) return false;
+  if (ReadAt(log_fd, trailer, sizeof trailer, log_end - kTrailerBytes) != sizeof trailer) return false;
   return ReadTrailer(trailer, salt, &last) && last.this_boot && Judge({last}, file) == Holds::kAll;
 }
 
@@ -197,6 +200,7 @@ struct WriteAheadLog::Header {
   uint32_t page_size = 0;
   uint64_t salt = 0;
   Identity identity;
+  uint64_t end = 0;  // where the sessions end
 };
 
 WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable)
@@ -206,7 +210,6 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
     if (errno == ENOENT) return;
     Fail(STG_E_ACCESSDENIED);
   }
-  const uint64_t size = FileLength(fd_);
   Header header;
   // A log without a whole header was being made when its writer stopped; one
   // naming another file belongs to a file since replaced. Neither says
@@ -214,8 +217,8 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
   if (!ReadHeader(&header) || header.identity != IdentityOf(main_fd)) return;
   salt_ = header.salt;
   page_size_ = header.page_size;
-  end_ = size;
-  if (size > kHeaderBytes) BringFileUpToDate(size, writable);
+  end_ = header.end;
+  if (end_ > kHeaderBytes) BringFileUpToDate(writable);
 }
 
 WriteAheadLog::~WriteAheadLog() {
@@ -230,19 +233,21 @@ bool WriteAheadLog::ReadHeader(Header* header) const {
   header->page_size = Get32(bytes + kPageSizeAt);
   header->salt = Get64(bytes + kSaltAt);
   header->identity = {Get64(bytes + kDeviceAt), Get64(bytes + kInodeAt), Get64(bytes + kBirthAt)};
-  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize;
+  header->end = Get64(bytes + kEndAt);
+  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && header->end >= kHeaderBytes &&
+         header->end <= FileLength(fd_);
 }
 
 // The whole sessions of the log, oldest first, up to the first torn one.
-std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t log_size) const {
+std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
   const size_t frame = FrameBytes(page_size_);
   std::vector<std::vector<uint8_t>> sessions;
-  for (uint64_t at = kHeaderBytes; log_size - at >= kHeadBytes + kTrailerBytes;) {
+  for (uint64_t at = kHeaderBytes; end_ - at >= kHeadBytes + kTrailerBytes;) {
     uint8_t head[kHeadBytes];
     if (ReadAt(fd_, head, sizeof head, at) != sizeof head) break;
     if (std::memcmp(head, kSessionMagic, sizeof kSessionMagic) != 0) break;
     const uint64_t bytes = kHeadBytes + uint64_t{Get32(head + kCountAt)} * frame + kTrailerBytes;
-    if (bytes > log_size - at) break;
+    if (bytes > end_ - at) break;
     std::vector<uint8_t> session(bytes);
     if (ReadAt(fd_, session.data(), bytes, at) != bytes) break;
     const uint8_t* trailer = session.data() + bytes - kTrailerBytes;
@@ -259,10 +264,10 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t log_size) con
 // (sessions are whole pages, so writing one the file already holds changes
 // nothing), syncs the file and empties the log. A log the file does not
 // come from is emptied without being written.
-void WriteAheadLog::BringFileUpToDate(uint64_t log_size, bool writable) {
+void WriteAheadLog::BringFileUpToDate(bool writable) {
   const FileState file = StateOf(main_fd_);
-  if (FileHoldsLastSession(fd_, salt_, log_size, file)) return;
-  std::vector<std::vector<uint8_t>> sessions = Sessions(log_size);
+  if (FileHoldsLastSession(fd_, salt_, end_, file)) return;
+  std::vector<std::vector<uint8_t>> sessions = Sessions();
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
     summaries.emplace_back();
@@ -283,19 +288,24 @@ void WriteAheadLog::BringFileUpToDate(uint64_t log_size, bool writable) {
 void WriteAheadLog::Reset(uint32_t page_size) {
   salt_ = ((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()) | 1;
   page_size_ = page_size;
+  WriteHeader(kHeaderBytes);
+  SyncFile(fd_);
+}
+
+// Records where the sessions end; synced with the session it follows.
+void WriteAheadLog::WriteHeader(uint64_t end) {
   const Identity identity = IdentityOf(main_fd_);
   uint8_t bytes[kHeaderBytes] = {};
   std::memcpy(bytes, kLogMagic, sizeof kLogMagic);
-  Put32(bytes + kPageSizeAt, page_size);
+  Put32(bytes + kPageSizeAt, page_size_);
   Put64(bytes + kSaltAt, salt_);
   Put64(bytes + kDeviceAt, identity.device);
   Put64(bytes + kInodeAt, identity.inode);
   Put64(bytes + kBirthAt, identity.birth_ns);
+  Put64(bytes + kEndAt, end);
   Put32(bytes + kHeaderSumAt, Checksum(0, bytes, kHeaderSumAt));
   WriteAt(fd_, bytes, sizeof bytes, 0);
-  Truncate(fd_, kHeaderBytes);
-  SyncFile(fd_);
-  end_ = kHeaderBytes;
+  end_ = end;
 }
 
 void WriteAheadLog::OpenForWriting() {
@@ -303,6 +313,9 @@ void WriteAheadLog::OpenForWriting() {
   fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
   RestrictToOwnerAndGroup(fd_);
+  // Written out in full once, so that sessions never grow the log.
+  const std::vector<uint8_t> zeros(kLogCapacity);
+  WriteAt(fd_, zeros.data(), zeros.size(), 0);
   SyncDirectoryOf(path_);
 }
 
@@ -311,13 +324,14 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   OpenForWriting();
   // The sessions already in the log reach the disk with the file's sync
   // before the log lets go of them.
-  if (salt_ == 0 || page_size_ != page_size || end_ > kCheckpointBytes) {
+  const size_t frame = FrameBytes(page_size);
+  const size_t size = kHeadBytes + pages.size() * frame + kTrailerBytes;
+  if (salt_ == 0 || page_size_ != page_size || (end_ > kHeaderBytes && end_ + size > kLogCapacity)) {
     SyncFile(main_fd_);
     Reset(page_size);
   }
   const FileState before = StateOf(main_fd_);
-  const size_t frame = FrameBytes(page_size);
-  std::vector<uint8_t> session(kHeadBytes + pages.size() * frame + kTrailerBytes);
+  std::vector<uint8_t> session(size);
   std::memcpy(session.data(), kSessionMagic, sizeof kSessionMagic);
   Put32(session.data() + kCountAt, static_cast<uint32_t>(pages.size()));
   uint32_t new_header = before.header;
@@ -338,8 +352,8 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
   Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
   WriteAt(fd_, session.data(), session.size(), end_);
+  WriteHeader(end_ + session.size());
   SyncFile(fd_);
-  end_ += session.size();
   Apply(main_fd_, session.data(), session.size(), page_size);
 }
 

@@ -3,8 +3,8 @@
 // The write-ahead log that makes the direct mode of a compound file
 // crash-safe with one sync per session. A committing session appends its
 // changed pages, the file's new length and its change counter to the log
-// beside the file ("<file>-log") and syncs the log: the session is then
-// durable. Only after that are the pages written into the file, the header
+// beside the file ("<file>-log", of a fixed size) and syncs the log: the
+// session is then durable. Only after that are the pages written into the file, the header
 // page last, without syncing the file. The file is synced when the log is
 // emptied, which happens once the log passes a size or after recovery.
 //
@@ -44,9 +44,10 @@ class WriteAheadLog {
  private:
   struct Header;
   bool ReadHeader(Header* header) const;
-  void BringFileUpToDate(uint64_t log_size, bool writable);
-  std::vector<std::vector<uint8_t>> Sessions(uint64_t log_size) const;
+  void BringFileUpToDate(bool writable);
+  std::vector<std::vector<uint8_t>> Sessions() const;
   void Reset(uint32_t page_size);
+  void WriteHeader(uint64_t end);
   void OpenForWriting();
 
   std::string path_;

@@ -33,7 +33,7 @@ TEST_F(CompoundLog, StaysBoundedOverManySessions) {
   const std::string path = dir_.File("settings.par");
   ASSERT_EQ(WriteTree(path, {{"A", "start"}}), S_OK);
   for (int i = 0; i < 400; ++i) ASSERT_EQ(AddStream(path, "A", Pattern(4000, i)), S_OK) << i;
-  EXPECT_LT(SizeOf(path + "-log"), (1u << 20) + 64 * 1024);
+  EXPECT_LE(SizeOf(path + "-log"), 1u << 20);
   Tree read;
   ASSERT_EQ(ReadTree(path, &read), S_OK);
   EXPECT_EQ(read["A"], Pattern(4000, 399));
