@@ -391,7 +391,10 @@ void BM_Sqlite_WriteTaskLRI(benchmark::State& state) {
   }
 }
 
-#define STORE_BENCHMARK(name) BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)
+// The warm-up keeps one-time work out of the timings: a process's first
+// session on a file checks the trees it changes and reads what it touches.
+#define STORE_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.5)->Unit(benchmark::kMicrosecond)
 
 STORE_BENCHMARK(BM_Store_InsertTask);
 STORE_BENCHMARK(BM_Sqlite_InsertTask);

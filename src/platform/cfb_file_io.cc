@@ -77,11 +77,6 @@ void SyncFile(int fd) {
   if (fdatasync(fd) != 0 && errno != EINVAL) FailWrite();
 }
 
-bool RemoveFile(const std::string& path) {
-  if (CrashNow()) Die();
-  return unlink(path.c_str()) == 0 || errno == ENOENT;
-}
-
 void SyncDirectoryOf(const std::string& path) {
   if (SyncDisabled()) return;
   size_t slash = path.rfind('/');

@@ -1,7 +1,7 @@
 #pragma once
 
 // The system calls through which the compound file component reads and
-// changes files. Every change (write, truncation, removal) passes through
+// changes files. Every change (write, truncation) passes through
 // here, which is where two settings act:
 //   ZRSCHED_NO_FSYNC=1          skips the syncs (tests only: no durability).
 //   ZRSCHED_CFB_CRASH_AFTER=N   makes the N-th change of the process a torn
@@ -24,8 +24,6 @@ size_t ReadAt(int fd, void* data, size_t size, uint64_t offset);
 void WriteAt(int fd, const void* data, size_t size, uint64_t offset);
 void Truncate(int fd, uint64_t length);
 void SyncFile(int fd);
-// Removes a file if it exists; false when it could not be removed.
-bool RemoveFile(const std::string& path);
 // Makes the directory holding path durable (its entries created or removed).
 void SyncDirectoryOf(const std::string& path);
 
