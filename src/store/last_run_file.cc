@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ namespace zrsched {
 namespace {
 
 constexpr size_t kRecordBytes = 12;
+constexpr size_t kRecordsPerRead = 4096;
 constexpr int32_t kNoLastRunValue = -1;
 
 using Records = std::vector<LastRunRecord>;
@@ -102,6 +104,35 @@ std::optional<Records> ReadRecords() {
   return DecodeRecords(bytes);
 }
 
+// Reads the file up to the first record of nIdTask, a block at a time, so
+// that finding a task costs what lies before its record. False when there
+// is no file; a file that cannot be read is a failure.
+bool FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
+  const FileHandle file(std::fopen(LastRunPath().c_str(), "rb"));
+  if (!file) {
+    if (errno == ENOENT) return false;
+    ThrowGeneralFailure();
+  }
+  std::vector<unsigned char> block(kRecordsPerRead * kRecordBytes);
+  size_t carried = 0;  // bytes of a record cut by the previous read
+  for (;;) {
+    const size_t got = std::fread(block.data() + carried, 1, block.size() - carried, file.get());
+    if (std::ferror(file.get())) ThrowGeneralFailure();
+    const size_t filled = carried + got;
+    const size_t whole = filled / kRecordBytes * kRecordBytes;
+    for (size_t at = 0; at < whole; at += kRecordBytes) {
+      const unsigned char* record = block.data() + at;
+      if (LoadWord(record) != nIdTask) continue;
+      *found = LastRunRecord{nIdTask, static_cast<int32_t>(LoadWord(record + 4)),
+                             static_cast<int32_t>(LoadWord(record + 8))};
+      return true;
+    }
+    if (got == 0) return true;  // bytes after the last whole record are ignored
+    carried = filled - whole;
+    std::memmove(block.data(), block.data() + whole, carried);
+  }
+}
+
 bool WriteAll(int fd, const std::string& bytes) {
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
@@ -160,9 +191,9 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
 }
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
-  std::optional<Records> records = ReadRecords();
-  if (!records) return;
-  if (const LastRunRecord* record = FindRecord(*records, nIdTask)) {
+  std::optional<LastRunRecord> record;
+  if (!FindRecordInFile(nIdTask, &record)) return;
+  if (record) {
     task.LastRunTime = record->LastRunTime;
     task.LastRunValue = record->LastRunValue;
   } else {

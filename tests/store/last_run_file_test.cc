@@ -94,6 +94,21 @@ TEST_F(LastRunFileTest, ReadWithoutRecordSetsNeverRunAndWithoutFileChangesNothin
   EXPECT_EQ(reset.LastRunValue, -1);
 }
 
+TEST_F(LastRunFileTest, ReadFindsRecordsAnywhereInALargeFileAndIgnoresACutLastOne) {
+  std::string bytes;
+  for (uint32_t id = 1; id <= 10000; ++id) bytes += Record(id, static_cast<int32_t>(id * 10), static_cast<int32_t>(id));
+  WriteFileBytes(LastRunPath(), bytes + Record(10001, 7, 7).substr(0, 8));
+  for (const unsigned int id : {1u, 4095u, 4096u, 4097u, 8192u, 8193u, 10000u}) {
+    CTaskConfig task;
+    ASSERT_EQ(Read(id, task), 0u) << id;
+    EXPECT_EQ(task.LastRunTime.GetTime(), static_cast<time_t>(id * 10)) << id;
+    EXPECT_EQ(task.LastRunValue, static_cast<int32_t>(id)) << id;
+  }
+  CTaskConfig cut = RunAt(1234, 5);
+  ASSERT_EQ(Read(10001, cut), 0u);
+  EXPECT_EQ(cut.LastRunValue, -1);
+}
+
 TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
   Write(4, 99, 9);
   ASSERT_EQ(RunStoreOperation([] {
