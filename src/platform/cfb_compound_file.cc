@@ -58,7 +58,6 @@ HRESULT CompoundFile::Open(const std::string& path, bool writable, std::unique_p
   HRESULT result = file->file_lock_.Open(path, writable, false);
   if (result != S_OK) return result;
   try {
-    file->log_ = std::make_unique<WriteAheadLog>(path, file->file_lock_.fd(), file->file_lock_.writable());
     result = file->Load();
   } catch (const Failure& failure) {
     result = failure.code;
@@ -70,18 +69,30 @@ HRESULT CompoundFile::Open(const std::string& path, bool writable, std::unique_p
   return S_OK;
 }
 
+// Reads the file's header bytes (zeros past its end) and brings the file
+// up to date from its log; the count of header bytes the file holds.
+size_t CompoundFile::OpenLog(uint8_t header[kHeaderSize]) {
+  std::memset(header, 0, kHeaderSize);
+  const int fd = file_lock_.fd();
+  size_t got = ReadAt(fd, header, kHeaderSize, 0);
+  log_ = std::make_unique<WriteAheadLog>(path_, fd, file_lock_.writable(), file_lock_.status(), header);
+  if (!log_->ChangedFile()) return got;
+  file_lock_.Refresh();
+  std::memset(header, 0, kHeaderSize);
+  return ReadAt(fd, header, kHeaderSize, 0);
+}
+
 HRESULT CompoundFile::Load() {
-  int fd = file_lock_.fd();
-  uint64_t length = FileLength(fd);
+  uint8_t bytes[kHeaderSize];
+  const size_t got = OpenLog(bytes);
+  const FileStatus& status = file_lock_.status();
   // An empty file is what a creation interrupted before its first write
   // leaves: there is no compound file yet.
-  if (length == 0) return STG_E_FILENOTFOUND;
-  uint8_t bytes[kHeaderSize];
-  size_t got = ReadAt(fd, bytes, sizeof bytes, 0);
+  if (status.size == 0) return STG_E_FILENOTFOUND;
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
-  file_ = std::make_unique<PagedFile>(fd, header_.SectorSize());
-  if (!Remember(TakeSessionMemory(IdentityOf(fd), bytes))) Attach();
+  file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), status.size);
+  if (!Remember(TakeSessionMemory(status, bytes))) Attach();
   return S_OK;
 }
 
@@ -102,7 +113,7 @@ bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
 // Keeps what this session learned for the next one in this process.
 void CompoundFile::Memorize() {
   auto memory = std::make_unique<SessionMemory>();
-  memory->identity = IdentityOf(file_lock_.fd());
+  memory->status = file_lock_.status();
   header_.Serialize(memory->header);
   memory->fat = std::move(fat_);
   memory->directory = std::move(directory_);
@@ -127,8 +138,9 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
   HRESULT result = file->file_lock_.Open(path, true, true);
   if (result != S_OK) return result;
   try {
-    file->log_ = std::make_unique<WriteAheadLog>(path, file->file_lock_.fd(), true);
-    if (!replace && FileLength(file->file_lock_.fd()) > 0) return STG_E_FILEALREADYEXISTS;
+    uint8_t header[kHeaderSize];
+    file->OpenLog(header);
+    if (!replace && file->file_lock_.status().size > 0) return STG_E_FILEALREADYEXISTS;
     file->InitializeEmpty();
   } catch (const Failure& failure) {
     file->Poison();
@@ -145,8 +157,9 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
 // with its root entry in sector 1.
 void CompoundFile::InitializeEmpty() {
   header_ = Header::Empty();
-  file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize());
-  if (FileLength(file_lock_.fd()) > 0) file_->Clear();
+  const uint64_t length = file_lock_.status().size;
+  file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), length);
+  if (length > 0) file_->Clear();
   const uint32_t size = header_.SectorSize();
   std::vector<uint8_t> page(size, 0xFF);
   Put32(page.data(), kFatSector);
@@ -173,6 +186,7 @@ void CompoundFile::Commit() {
   header_.Serialize(bytes);
   file_->Write(0, 0, kHeaderSize, bytes);
   file_->Commit(*log_);
+  file_lock_.Refresh();
 }
 
 void CompoundFile::Close() {

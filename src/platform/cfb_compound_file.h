@@ -85,6 +85,7 @@ class CompoundFile {
   class Nodes;
 
   CompoundFile() = default;
+  size_t OpenLog(uint8_t header[kHeaderSize]);
   HRESULT Load();
   void InitializeEmpty();
   void Attach();

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/cfb_file_io.h"
+#include "platform/cfb_format.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -38,13 +39,6 @@ HRESULT OpenFailure(const std::string& path, int error) {
   }
 }
 
-// Whether fd is still the file that path names.
-bool StillNamedBy(int fd, const std::string& path) {
-  struct stat held, named;
-  return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
-}
-
 }  // namespace
 
 LockedFile::~LockedFile() { Close(); }
@@ -67,10 +61,20 @@ HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create)
   }
   if (fd < 0) return OpenFailure(path, errno);
   fd_ = fd;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return STG_E_ACCESSDENIED;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_ACCESSDENIED;
-  return S_OK;
+  try {
+    status_ = StatusOf(fd);
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return status_.regular ? S_OK : STG_E_ACCESSDENIED;
+}
+
+// Whether the locked file is still the one that path names.
+bool LockedFile::StillNamedBy(const std::string& path) const {
+  struct stat named;
+  return stat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == status_.device &&
+         static_cast<uint64_t>(named.st_ino) == status_.inode;
 }
 
 HRESULT LockedFile::Open(const std::string& path, bool writable, bool create) {
@@ -81,7 +85,7 @@ HRESULT LockedFile::Open(const std::string& path, bool writable, bool create) {
       Close();
       return result;
     }
-    if (StillNamedBy(fd_, path)) return S_OK;
+    if (StillNamedBy(path)) return S_OK;
   }
   Close();
   return STG_E_SHAREVIOLATION;

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/cfb_file_status.h"
 #include "platform/structured_storage.h"
 
 namespace zrsched::cfb {
@@ -33,12 +34,18 @@ class LockedFile {
 
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
+  // The file's status as read under the lock, or at the last Refresh.
+  const FileStatus& status() const { return status_; }
+  // Reads the status again, after this session changed the file.
+  void Refresh() { status_ = StatusOf(fd_); }
 
  private:
   HRESULT TryOpen(const std::string& path, bool writable, bool create);
+  bool StillNamedBy(const std::string& path) const;
 
   int fd_ = -1;
   bool writable_ = false;
+  FileStatus status_;
 };
 
 }  // namespace zrsched::cfb

@@ -15,10 +15,10 @@ constexpr uint64_t kReadAheadBytes = 4096;
 
 }  // namespace
 
-PagedFile::PagedFile(int fd, uint32_t page_size)
+PagedFile::PagedFile(int fd, uint32_t page_size, uint64_t length)
     : fd_(fd),
       page_size_(page_size),
-      original_length_(FileLength(fd)),
+      original_length_(length),
       length_(original_length_),
       page_count_((original_length_ + page_size - 1) / page_size),
       stored_pages_(page_count_) {}

@@ -19,7 +19,8 @@ class PagedFile {
   using PageBytes = std::unique_ptr<uint8_t[]>;
   using PageCache = std::unordered_map<uint64_t, PageBytes>;
 
-  PagedFile(int fd, uint32_t page_size);
+  // A session over fd, a file of length bytes.
+  PagedFile(int fd, uint32_t page_size, uint64_t length);
 
   uint32_t PageSize() const { return page_size_; }
   // Pages in the file, those this session added included.

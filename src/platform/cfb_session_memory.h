@@ -3,7 +3,7 @@
 // What a session learned about a file (where its chains run, its free
 // sectors and entries, which trees are balanced, the pages it read), kept
 // in the process for the next session on the same file. The next session
-// takes it only when the file is unchanged since: same inode, size and
+// takes it only when the file is unchanged since: same file, size and
 // time stamps, and the same header, whose change counter every committing
 // session increments. A process that opens, touches one element and closes
 // the file again and again thus pays for what it touches, not for the
@@ -17,21 +17,14 @@
 
 #include "platform/cfb_directory.h"
 #include "platform/cfb_fat.h"
+#include "platform/cfb_file_status.h"
 #include "platform/cfb_mini_fat.h"
 #include "platform/cfb_paged_file.h"
 
 namespace zrsched::cfb {
 
-struct FileIdentity {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modified_ns = 0, changed_ns = 0;
-  bool operator==(const FileIdentity&) const = default;
-};
-
-FileIdentity IdentityOf(int fd);
-
 struct SessionMemory {
-  FileIdentity identity;
+  FileStatus status;
   uint8_t header[512];
   std::unique_ptr<Fat> fat;
   std::unique_ptr<Directory> directory;
@@ -40,9 +33,9 @@ struct SessionMemory {
   PagedFile::PageCache pages;
 };
 
-// The memory of the file with that identity and header, removed from the
+// The memory of the file with that status and header, removed from the
 // store; null when there is none.
-std::unique_ptr<SessionMemory> TakeSessionMemory(const FileIdentity& identity, const uint8_t header[512]);
+std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& status, const uint8_t header[512]);
 // Keeps a memory (of a few files at most, the latest ones).
 void KeepSessionMemory(std::unique_ptr<SessionMemory> memory);
 

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <array>
@@ -78,36 +77,17 @@ const std::optional<std::array<uint8_t, kBootBytes>>& BootId() {
   return id;
 }
 
-// The file a log belongs to. The birth time tells a file from a later one
-// that was given the inode of a removed one, where the system records it.
-struct Identity {
-  uint64_t device = 0, inode = 0, birth_ns = 0;
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(int fd) {
-  struct statx st;
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) Fail(STG_E_READFAULT);
-  Identity identity;
-  identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-  identity.inode = st.stx_ino;
-  if (st.stx_mask & STATX_BTIME) {
-    identity.birth_ns = static_cast<uint64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
-  }
-  return identity;
-}
-
 size_t FrameBytes(uint32_t page_size) { return kFrameHeadBytes + page_size; }
 
 uint32_t HeaderSum(const uint8_t* header) { return Checksum(0, header, kHeaderSize); }
 
-// Writes a whole session into the file: its length first when it shrinks,
-// then the pages in runs of neighbours, the header page last, so that the
-// header shows the session only once all of it is there.
-void Apply(int main_fd, const uint8_t* session, size_t size, uint32_t page_size) {
+// Writes a whole session into the file of that length: its length first
+// when it shrinks, then the pages in runs of neighbours, the header page
+// last, so that the header shows the session only once all of it is there.
+void Apply(int main_fd, uint64_t length, const uint8_t* session, size_t size, uint32_t page_size) {
   const uint64_t new_length = Get64(session + size - kTrailerBytes + kNewLengthAt);
   const uint32_t count = Get32(session + kCountAt);
-  if (FileLength(main_fd) > new_length) Truncate(main_fd, new_length);
+  if (length > new_length) Truncate(main_fd, new_length);
   const uint8_t* frames = session + kHeadBytes;
   auto page_at = [&](uint32_t i) { return Get64(frames + i * FrameBytes(page_size)); };
   auto bytes_at = [&](uint32_t i) { return frames + i * FrameBytes(page_size) + kFrameHeadBytes; };
@@ -154,12 +134,6 @@ struct FileState {
   uint64_t length = 0;
 };
 
-FileState StateOf(int main_fd) {
-  uint8_t header[kHeaderSize] = {};
-  ReadAt(main_fd, header, sizeof header, 0);
-  return {HeaderSum(header), FileLength(main_fd)};
-}
-
 enum class Holds { kAll, kPart, kOther };
 
 // Whether the file holds all of the log (sessions is the log's sessions,
@@ -199,12 +173,17 @@ bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const Fil
 struct WriteAheadLog::Header {
   uint32_t page_size = 0;
   uint64_t salt = 0;
-  Identity identity;
+  FileStatus file;  // device, inode and birth time only
   uint64_t end = 0;  // where the sessions end
 };
 
-WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable)
-    : path_(main_path + "-log"), main_fd_(main_fd) {
+WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable, const FileStatus& main,
+                             const uint8_t* main_header)
+    : path_(main_path + "-log"),
+      main_fd_(main_fd),
+      main_(main),
+      main_header_sum_(HeaderSum(main_header)),
+      main_length_(main.size) {
   fd_ = open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
     if (errno == ENOENT) return;
@@ -214,7 +193,7 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
   // A log without a whole header was being made when its writer stopped; one
   // naming another file belongs to a file since replaced. Neither says
   // anything about this file: the next commit starts the log anew.
-  if (!ReadHeader(&header) || header.identity != IdentityOf(main_fd)) return;
+  if (!ReadHeader(&header) || !header.file.SameFile(main)) return;
   salt_ = header.salt;
   page_size_ = header.page_size;
   end_ = header.end;
@@ -232,10 +211,11 @@ bool WriteAheadLog::ReadHeader(Header* header) const {
   if (Get32(bytes + kHeaderSumAt) != Checksum(0, bytes, kHeaderSumAt)) return false;
   header->page_size = Get32(bytes + kPageSizeAt);
   header->salt = Get64(bytes + kSaltAt);
-  header->identity = {Get64(bytes + kDeviceAt), Get64(bytes + kInodeAt), Get64(bytes + kBirthAt)};
+  header->file.device = Get64(bytes + kDeviceAt);
+  header->file.inode = Get64(bytes + kInodeAt);
+  header->file.birth_ns = Get64(bytes + kBirthAt);
   header->end = Get64(bytes + kEndAt);
-  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && header->end >= kHeaderBytes &&
-         header->end <= FileLength(fd_);
+  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && header->end >= kHeaderBytes;
 }
 
 // The whole sessions of the log, oldest first, up to the first torn one.
@@ -265,7 +245,7 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
 // nothing), syncs the file and empties the log. A log the file does not
 // come from is emptied without being written.
 void WriteAheadLog::BringFileUpToDate(bool writable) {
-  const FileState file = StateOf(main_fd_);
+  const FileState file{main_header_sum_, main_length_};
   if (FileHoldsLastSession(fd_, salt_, end_, file)) return;
   std::vector<std::vector<uint8_t>> sessions = Sessions();
   std::vector<Summary> summaries;
@@ -277,7 +257,14 @@ void WriteAheadLog::BringFileUpToDate(bool writable) {
   if (holds == Holds::kPart && !writable) Fail(STG_E_ACCESSDENIED);
   if (!writable) return;
   if (holds == Holds::kPart) {
-    for (const auto& session : sessions) Apply(main_fd_, session.data(), session.size(), page_size_);
+    for (const auto& session : sessions) {
+      Apply(main_fd_, FileLength(main_fd_), session.data(), session.size(), page_size_);
+    }
+    uint8_t header[kHeaderSize] = {};
+    ReadAt(main_fd_, header, sizeof header, 0);
+    main_header_sum_ = HeaderSum(header);
+    main_length_ = FileLength(main_fd_);
+    changed_file_ = true;
   }
   if (holds != Holds::kOther) SyncFile(main_fd_);
   Reset(page_size_);
@@ -294,14 +281,13 @@ void WriteAheadLog::Reset(uint32_t page_size) {
 
 // Records where the sessions end; synced with the session it follows.
 void WriteAheadLog::WriteHeader(uint64_t end) {
-  const Identity identity = IdentityOf(main_fd_);
   uint8_t bytes[kHeaderBytes] = {};
   std::memcpy(bytes, kLogMagic, sizeof kLogMagic);
   Put32(bytes + kPageSizeAt, page_size_);
   Put64(bytes + kSaltAt, salt_);
-  Put64(bytes + kDeviceAt, identity.device);
-  Put64(bytes + kInodeAt, identity.inode);
-  Put64(bytes + kBirthAt, identity.birth_ns);
+  Put64(bytes + kDeviceAt, main_.device);
+  Put64(bytes + kInodeAt, main_.inode);
+  Put64(bytes + kBirthAt, main_.birth_ns);
   Put64(bytes + kEndAt, end);
   Put32(bytes + kHeaderSumAt, Checksum(0, bytes, kHeaderSumAt));
   WriteAt(fd_, bytes, sizeof bytes, 0);
@@ -330,11 +316,10 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
     SyncFile(main_fd_);
     Reset(page_size);
   }
-  const FileState before = StateOf(main_fd_);
   std::vector<uint8_t> session(size);
   std::memcpy(session.data(), kSessionMagic, sizeof kSessionMagic);
   Put32(session.data() + kCountAt, static_cast<uint32_t>(pages.size()));
-  uint32_t new_header = before.header;
+  uint32_t new_header = main_header_sum_;
   for (size_t i = 0; i < pages.size(); ++i) {
     uint8_t* at = session.data() + kHeadBytes + i * frame;
     Put64(at, pages[i].first);
@@ -345,16 +330,18 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   Put64(trailer + kSizeAt, session.size());
   if (BootId()) std::memcpy(trailer + kBootAt, BootId()->data(), kBootBytes);
   Put64(trailer + kTrailerSaltAt, salt_);
-  Put64(trailer + kOldLengthAt, before.length);
+  Put64(trailer + kOldLengthAt, main_length_);
   Put64(trailer + kNewLengthAt, new_length);
-  Put32(trailer + kOldHeaderAt, before.header);
+  Put32(trailer + kOldHeaderAt, main_header_sum_);
   Put32(trailer + kNewHeaderAt, new_header);
   Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
   Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
   WriteAt(fd_, session.data(), session.size(), end_);
   WriteHeader(end_ + session.size());
   SyncFile(fd_);
-  Apply(main_fd_, session.data(), session.size(), page_size);
+  Apply(main_fd_, main_length_, session.data(), session.size(), page_size);
+  main_header_sum_ = new_header;
+  main_length_ = new_length;
 }
 
 }  // namespace zrsched::cfb

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/cfb_file_status.h"
+
 namespace zrsched::cfb {
 
 class WriteAheadLog {
@@ -29,10 +31,12 @@ class WriteAheadLog {
   // The changed pages of a session, in ascending page order.
   using Pages = std::vector<std::pair<uint64_t, const uint8_t*>>;
 
-  // Opens the log of main_path and brings the file up to date from it.
-  // Fails with STG_E_ACCESSDENIED when sessions must be written into a
-  // file that is not writable.
-  WriteAheadLog(const std::string& main_path, int main_fd, bool writable);
+  // Opens the log of main_path and brings the file up to date from it;
+  // main and main_header (its first 512 bytes, zeros past its end) are the
+  // file as found under its lock. Fails with STG_E_ACCESSDENIED when
+  // sessions must be written into a file that is not writable.
+  WriteAheadLog(const std::string& main_path, int main_fd, bool writable, const FileStatus& main,
+                const uint8_t* main_header);
   ~WriteAheadLog();
   WriteAheadLog(const WriteAheadLog&) = delete;
   WriteAheadLog& operator=(const WriteAheadLog&) = delete;
@@ -40,6 +44,9 @@ class WriteAheadLog {
   // Makes a session durable, then writes it into the file: its pages
   // (page 0, the header, among them), and the file's length afterwards.
   void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length);
+
+  // Whether opening the log wrote sessions into the file.
+  bool ChangedFile() const { return changed_file_; }
 
  private:
   struct Header;
@@ -52,6 +59,10 @@ class WriteAheadLog {
 
   std::string path_;
   int main_fd_;
+  FileStatus main_;
+  uint32_t main_header_sum_;  // the file's header, as the last session left it
+  uint64_t main_length_;
+  bool changed_file_ = false;
   int fd_ = -1;
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;
