@@ -26,6 +26,8 @@ FileStatus StatusOf(int fd) {
   status.modified_ns = Nanoseconds(st.stx_mtime);
   status.changed_ns = Nanoseconds(st.stx_ctime);
   status.regular = S_ISREG(st.stx_mode);
+  status.permissions = st.stx_mode & 0777;
+  status.group = st.stx_gid;
   return status;
 }
 

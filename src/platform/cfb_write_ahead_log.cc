@@ -298,7 +298,10 @@ void WriteAheadLog::OpenForWriting() {
   if (fd_ >= 0) return;
   fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
   if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
-  RestrictToOwnerAndGroup(fd_);
+  // The log holds what the file holds: whoever may read the file may read
+  // the log, and nobody else.
+  const bool file_group = fchown(fd_, static_cast<uid_t>(-1), main_.group) == 0;
+  fchmod(fd_, main_.permissions & (file_group ? 0666 : 0600));
   // Written out in full once, so that sessions never grow the log.
   const std::vector<uint8_t> zeros(kLogCapacity);
   WriteAt(fd_, zeros.data(), zeros.size(), 0);

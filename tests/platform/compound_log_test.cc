@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "compound_test_support.h"
@@ -56,6 +58,21 @@ TEST_F(CompoundLog, FileRewrittenInPlaceByAnotherProgramKeepsItsContent) {
   expected["Mine"] = "again";
   ASSERT_EQ(ReadTree(path, &read), S_OK);
   EXPECT_TRUE(read == expected) << Describe(read);
+}
+
+TEST_F(CompoundLog, IsReadableByWhoeverMayReadTheFileOnly) {
+  const std::string path = dir_.File("settings.par");
+  for (const mode_t mode : {0600, 0640, 0660}) {
+    ASSERT_EQ(WriteTree(path, {{"A", "1"}}), S_OK);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    std::filesystem::remove(path + "-log");
+    ASSERT_EQ(AddStream(path, "A", "2"), S_OK);
+    struct stat file, log;
+    ASSERT_EQ(stat(path.c_str(), &file), 0);
+    ASSERT_EQ(stat((path + "-log").c_str(), &log), 0);
+    EXPECT_EQ(log.st_mode & 0777, mode);
+    EXPECT_EQ(log.st_gid, file.st_gid);
+  }
 }
 
 }  // namespace
