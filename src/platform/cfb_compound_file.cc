@@ -25,7 +25,8 @@ class CompoundFile::Nodes : public TreeNodes {
   void SetRight(uint32_t id, uint32_t right) override { Change(id).right = right; }
   void SetColor(uint32_t id, Color color) override { Change(id).color = color; }
 
-  const DirectoryEntry& EntryOf(uint32_t id) { return Load(id); }
+  // Moves an unchanged entry out, once the walk that loaded it is done.
+  DirectoryEntry Take(uint32_t id) { return std::move(Load(id)); }
 
   void Save() {
     for (uint32_t id : changed_) directory_.Put(id, entries_.at(id));
@@ -225,10 +226,12 @@ uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name) {
 
 std::vector<DirectoryEntry> CompoundFile::Children(uint32_t storage) {
   Nodes nodes(*directory_);
+  const std::vector<uint32_t> order = tree::InOrder(nodes, Entry(storage).child);
   std::vector<DirectoryEntry> children;
-  for (uint32_t id : tree::InOrder(nodes, Entry(storage).child)) {
+  children.reserve(order.size());
+  for (uint32_t id : order) {
     if (id == storage) Corrupt();  // a storage inside itself
-    children.push_back(nodes.EntryOf(id));
+    children.push_back(nodes.Take(id));
   }
   return children;
 }

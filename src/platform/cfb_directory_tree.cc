@@ -1,6 +1,7 @@
 #include "platform/cfb_directory_tree.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "platform/cfb_format.h"
 
@@ -10,14 +11,39 @@ namespace {
 constexpr uint32_t kNone = kNoEntry;
 
 // Guards a walk against loops: each node may be met once.
+// The ids seen are kept in an open-addressing table (kNone marks a free
+// slot), which a walk of thousands of nodes fills without an allocation
+// per node.
 class Visits {
  public:
   void Enter(uint32_t id) {
-    if (id > kMaxEntry || !seen_.insert(id).second) Corrupt();
+    if (id > kMaxEntry) Corrupt();
+    if (2 * (count_ + 1) > slots_.size()) Grow();
+    if (!Insert(id)) Corrupt();
+    ++count_;
   }
 
  private:
-  std::unordered_set<uint32_t> seen_;
+  bool Insert(uint32_t id) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = (id * 0x9E3779B1u) & mask;; at = (at + 1) & mask) {
+      if (slots_[at] == id) return false;
+      if (slots_[at] == kNone) {
+        slots_[at] = id;
+        return true;
+      }
+    }
+  }
+  void Grow() {
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(std::max<size_t>(64, old.size() * 2), kNone);
+    for (uint32_t id : old) {
+      if (id != kNone) Insert(id);
+    }
+  }
+
+  std::vector<uint32_t> slots_;
+  size_t count_ = 0;
 };
 
 bool IsRed(TreeNodes& t, uint32_t id) { return id != kNone && t.ColorOf(id) == Color::kRed; }
