@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 namespace zrsched {
 namespace {
@@ -26,10 +29,18 @@ std::string StateDirectory() {
 }
 
 gid_t SchedulerGroup() {
+  // Looking a group up can ask other services (NSS), so the answer is kept
+  // for the process, per value of the setting.
+  static std::mutex mutex;
+  static std::optional<std::pair<std::string, gid_t>> known;
+  const char* setting = std::getenv("ZRSCHED_GROUP");
+  const std::string name = setting ? setting : "";
+  std::lock_guard<std::mutex> lock(mutex);
+  if (known && known->first == name) return known->second;
   gid_t gid;
-  if (LookUpGroup(std::getenv("ZRSCHED_GROUP"), &gid)) return gid;
-  if (LookUpGroup("zrsched", &gid)) return gid;
-  return getgid();
+  if (!LookUpGroup(name.c_str(), &gid) && !LookUpGroup("zrsched", &gid)) gid = getgid();
+  known.emplace(name, gid);
+  return gid;
 }
 
 }  // namespace zrsched

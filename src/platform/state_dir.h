@@ -15,7 +15,8 @@ std::string StateDirectory();
 
 // The group that the scheduler's accounts share: the group named by
 // $ZRSCHED_GROUP when set and known to the system, else the group "zrsched"
-// when it exists, else the caller's own primary group. State and files that
+// when it exists, else the caller's own primary group, looked up once per
+// process for each value of the setting. State and files that
 // the scheduler's processes share are opened to the owner and this group
 // only, never to everyone.
 gid_t SchedulerGroup();

@@ -14,6 +14,7 @@
 #include "frame/globals.h"
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
+#include "store/last_run_copy.h"
 #include "store/store_frame.h"
 #include "zrsched/config_store.h"
 
@@ -174,6 +175,23 @@ LastRunRecord* FindRecord(Records& records, unsigned int nIdTask) {
   return nullptr;
 }
 
+// Finds the first record of nIdTask: in the process's copy of the file
+// while the file is unchanged, else in the file, whose records are copied
+// when its last change is old enough. False when there is no file.
+bool FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
+  const std::string path = LastRunPath();
+  const std::optional<LastRunFileState> state = StateOfLastRunFile(path);
+  if (!state) return false;
+  if (FindInLastRunCopy(path, *state, nIdTask, found)) return true;
+  if (!IsSettled(*state)) return FindRecordInFile(nIdTask, found);
+  std::optional<Records> records = ReadRecords();
+  if (!records) return false;
+  const LastRunRecord* record = FindRecord(*records, nIdTask);
+  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
+  KeepLastRunCopy(path, *state, std::move(*records));
+  return true;
+}
+
 // The last-run time of a task that has never run, as a new task holds it.
 CTime NeverRunTime() { return CTaskConfig().LastRunTime; }
 
@@ -192,7 +210,7 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
   std::optional<LastRunRecord> record;
-  if (!FindRecordInFile(nIdTask, &record)) return;
+  if (!FindRecordOf(nIdTask, &record)) return;
   if (record) {
     task.LastRunTime = record->LastRunTime;
     task.LastRunValue = record->LastRunValue;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
@@ -107,6 +109,29 @@ TEST_F(LastRunFileTest, ReadFindsRecordsAnywhereInALargeFileAndIgnoresACutLastOn
   CTaskConfig cut = RunAt(1234, 5);
   ASSERT_EQ(Read(10001, cut), 0u);
   EXPECT_EQ(cut.LastRunValue, -1);
+}
+
+// A file last changed some seconds ago is read once and its copy used
+// after; any change to the file, in place or by replacement, is seen.
+TEST_F(LastRunFileTest, ReadsSeeEveryChangeOfASettledFile) {
+  WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  CTaskConfig task;
+  ASSERT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 50);
+  ASSERT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 50);
+
+  WriteFileBytes(LastRunPath(), Record(5, 55, 1) + Record(6, 60, 2));  // in place, same size
+  ASSERT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 55);
+  Write(6, 66, 3);
+  ASSERT_EQ(Read(6, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 66);
+  std::filesystem::remove(LastRunPath());
+  CTaskConfig untouched = RunAt(1234, 5);
+  ASSERT_EQ(Read(6, untouched), 0u);
+  EXPECT_EQ(untouched.LastRunTime.GetTime(), 1234);
 }
 
 TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
