@@ -19,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   compound_test::WriteFileBytes(path, std::string(reinterpret_cast<const char*>(data), size));
   compound_test::ExerciseCompoundFile(path);
   std::filesystem::remove(path);
-  std::filesystem::remove(path + "-journal");
+  std::filesystem::remove(path + "-log");
   return 0;
 }
