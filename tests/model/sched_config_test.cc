@@ -62,7 +62,8 @@ TEST(CSchedConfig, CopyConstructorLeavesTheListsEmptyButAssignmentCopiesThem) {
   EXPECT_EQ(assigned.GetMailUser(), "mu");
   EXPECT_EQ(Entries(assigned.GetMailTaskList()), std::vector<CString>{"T1"});
   EXPECT_EQ(Entries(assigned.GetHolidayList()), std::vector<CString>{"25/12/2006"});
-  assigned = assigned;
+  const CSchedConfig& itself = assigned;
+  assigned = itself;
   EXPECT_EQ(assigned.GetMailTaskList().GetSize(), 1);
 }
 
