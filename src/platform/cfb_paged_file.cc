@@ -65,8 +65,7 @@ void PagedFile::Write(uint64_t page, uint32_t offset, uint32_t size, const void*
   if (it == dirty_.end()) {
     PageBytes bytes(new uint8_t[page_size_]);
     if (page < page_count_) {
-      std::memcpy(bytes.get(), Load(page), page_size_);
-      clean_.erase(page);
+      std::memcpy(bytes.get(), Load(page), page_size_);  // the clean copy stays, to compare at commit
     } else {
       std::memset(bytes.get(), 0, page_size_);
       page_count_ = page + 1;
@@ -86,11 +85,22 @@ void PagedFile::Clear() {
   length_ = 0;
 }
 
+// Whether a changed page holds what the file holds already: a storage
+// rewritten with mostly the same values leaves most of its pages so, and
+// they need not be written.
+bool PagedFile::IsUnchanged(uint64_t page, const uint8_t* bytes) const {
+  if (page >= stored_pages_) return false;
+  auto it = clean_.find(page);
+  return it != clean_.end() && std::memcmp(it->second.get(), bytes, page_size_) == 0;
+}
+
 void PagedFile::Commit(WriteAheadLog& log) {
   if (!HasChanges()) return;
   WriteAheadLog::Pages pages;
   pages.reserve(dirty_.size());
-  for (const auto& [page, bytes] : dirty_) pages.emplace_back(page, bytes.get());
+  for (const auto& [page, bytes] : dirty_) {
+    if (!IsUnchanged(page, bytes.get())) pages.emplace_back(page, bytes.get());
+  }
   std::sort(pages.begin(), pages.end());
   log.Commit(pages, page_size_, length_);
   original_length_ = length_;

@@ -53,6 +53,7 @@ class PagedFile {
  private:
   uint8_t* Cached(uint64_t page);
   uint8_t* Load(uint64_t page);
+  bool IsUnchanged(uint64_t page, const uint8_t* bytes) const;
 
   int fd_;
   uint32_t page_size_;
