@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <random>
 
@@ -29,16 +30,16 @@ constexpr size_t kPageSizeAt = 8, kSaltAt = 12, kDeviceAt = 20, kInodeAt = 28, k
 
 // A session: a head (magic, page count), the pages (each a page number and
 // the page's bytes), and a trailer: the session's size, the boot it was
-// written in, the salt, the file's length and a checksum of its header
-// before and after the session, a checksum of head and pages, and one of
-// the trailer. The trailer ends the session, so the last one is read from
+// written in, the salt, the file's length after the session, a checksum of
+// the file's header before and after it, a checksum of head and pages, and
+// one of the trailer. The trailer ends the session, so the last one is read from
 // the log's end.
 constexpr uint8_t kSessionMagic[4] = {'Z', 'R', 'S', 'N'};
 constexpr size_t kHeadBytes = 8, kCountAt = 4;
 constexpr size_t kFrameHeadBytes = 8;
-constexpr size_t kTrailerBytes = 64;
-constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kOldLengthAt = 32, kNewLengthAt = 40,
-                 kOldHeaderAt = 48, kNewHeaderAt = 52, kBodySumAt = 56, kTrailerSumAt = 60;
+constexpr size_t kTrailerBytes = 56;
+constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kNewLengthAt = 32, kOldHeaderAt = 40,
+                 kNewHeaderAt = 44, kBodySumAt = 48, kTrailerSumAt = 52;
 constexpr size_t kBootBytes = 16;
 
 constexpr size_t kMaxPageSize = 4096;
@@ -81,30 +82,27 @@ size_t FrameBytes(uint32_t page_size) { return kFrameHeadBytes + page_size; }
 
 uint32_t HeaderSum(const uint8_t* header) { return Checksum(0, header, kHeaderSize); }
 
-// Writes a whole session into the file of that length: its length first
-// when it shrinks, then the pages in runs of neighbours, the header page
-// last, so that the header shows the session only once all of it is there.
-void Apply(int main_fd, uint64_t length, const uint8_t* session, size_t size, uint32_t page_size) {
-  const uint64_t new_length = Get64(session + size - kTrailerBytes + kNewLengthAt);
-  const uint32_t count = Get32(session + kCountAt);
+// Writes pages (in ascending order) into the file of that length, which
+// becomes new_length: the length first when it shrinks, then the pages in
+// runs of neighbours, the header page last, so that the header shows the
+// change only once all of it is there.
+void WriteIntoFile(int main_fd, uint64_t length, const WriteAheadLog::Pages& pages, uint32_t page_size,
+                   uint64_t new_length) {
   if (length > new_length) Truncate(main_fd, new_length);
-  const uint8_t* frames = session + kHeadBytes;
-  auto page_at = [&](uint32_t i) { return Get64(frames + i * FrameBytes(page_size)); };
-  auto bytes_at = [&](uint32_t i) { return frames + i * FrameBytes(page_size) + kFrameHeadBytes; };
   std::vector<uint8_t> run;
   const uint8_t* header_page = nullptr;
-  for (uint32_t i = 0; i < count;) {
-    if (page_at(i) == 0) {
-      header_page = bytes_at(i++);
+  for (size_t i = 0; i < pages.size();) {
+    if (pages[i].first == 0) {
+      header_page = pages[i++].second;
       continue;
     }
-    uint32_t j = i;
+    size_t j = i;
     run.clear();
-    while (j < count && page_at(j) == page_at(i) + (j - i)) {
-      run.insert(run.end(), bytes_at(j), bytes_at(j) + page_size);
+    while (j < pages.size() && pages[j].first == pages[i].first + (j - i)) {
+      run.insert(run.end(), pages[j].second, pages[j].second + page_size);
       ++j;
     }
-    WriteAt(main_fd, run.data(), run.size(), page_at(i) * page_size);
+    WriteAt(main_fd, run.data(), run.size(), pages[i].first * page_size);
     i = j;
   }
   if (header_page) WriteAt(main_fd, header_page, page_size, 0);
@@ -113,7 +111,6 @@ void Apply(int main_fd, uint64_t length, const uint8_t* session, size_t size, ui
 // What a session's trailer says of the file around it.
 struct Summary {
   bool this_boot = false;
-  uint64_t old_length = 0, new_length = 0;
   uint32_t old_header = 0, new_header = 0;
 };
 
@@ -121,18 +118,10 @@ bool ReadTrailer(const uint8_t* trailer, uint64_t salt, Summary* summary) {
   if (Get32(trailer + kTrailerSumAt) != Checksum(salt, trailer, kTrailerSumAt)) return false;
   if (Get64(trailer + kTrailerSaltAt) != salt) return false;
   summary->this_boot = BootId() && std::memcmp(trailer + kBootAt, BootId()->data(), kBootBytes) == 0;
-  summary->old_length = Get64(trailer + kOldLengthAt);
-  summary->new_length = Get64(trailer + kNewLengthAt);
   summary->old_header = Get32(trailer + kOldHeaderAt);
   summary->new_header = Get32(trailer + kNewHeaderAt);
   return true;
 }
-
-// The file as found at an open, against the log's sessions.
-struct FileState {
-  uint32_t header = 0;
-  uint64_t length = 0;
-};
 
 enum class Holds { kAll, kPart, kOther };
 
@@ -140,32 +129,31 @@ enum class Holds { kAll, kPart, kOther };
 // oldest first, at least one), part of it (a writer stopped while writing
 // the file, or the machine stopped before the file reached the disk), or
 // neither (the file was written by something else since: the log is
-// stale). Within the boot of the last session the system's cache holds
-// everything written, so its header tells; the file is being written when
-// it shows the header from before and a length between the two. After a
-// restart any header a session knew means the log is this file's.
-Holds Judge(const std::vector<Summary>& sessions, const FileState& file) {
+// stale). The file's header is written last, so within the boot of the
+// last session, whose writes the system's cache holds, the file shows that
+// session's header once it holds everything and the header from before
+// while it is being written. After a restart any header a session knew
+// means the log is this file's.
+Holds Judge(const std::vector<Summary>& sessions, uint32_t file_header) {
   const Summary& last = sessions.back();
   if (last.this_boot) {
-    if (file.header == last.new_header) return Holds::kAll;
-    bool length_between = file.length >= std::min(last.old_length, last.new_length) &&
-                          file.length <= std::max(last.old_length, last.new_length);
-    return file.header == last.old_header && length_between ? Holds::kPart : Holds::kOther;
+    if (file_header == last.new_header) return Holds::kAll;
+    return file_header == last.old_header ? Holds::kPart : Holds::kOther;
   }
   for (const Summary& session : sessions) {
-    if (file.header == session.old_header || file.header == session.new_header) return Holds::kPart;
+    if (file_header == session.old_header || file_header == session.new_header) return Holds::kPart;
   }
   return Holds::kOther;
 }
 
 // The common case, read from the log's end without scanning: the file
 // holds the last session, written in this boot.
-bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const FileState& file) {
+bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, uint32_t file_header) {
   if (log_end < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
   uint8_t trailer[kTrailerBytes];
   Summary last;
   if (ReadAt(log_fd, trailer, sizeof trailer, log_end - kTrailerBytes) != sizeof trailer) return false;
-  return ReadTrailer(trailer, salt, &last) && last.this_boot && Judge({last}, file) == Holds::kAll;
+  return ReadTrailer(trailer, salt, &last) && last.this_boot && Judge({last}, file_header) == Holds::kAll;
 }
 
 }  // namespace
@@ -240,34 +228,50 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
   return sessions;
 }
 
-// Writes the log's sessions into the file when it lacks some, in order
-// (sessions are whole pages, so writing one the file already holds changes
-// nothing), syncs the file and empties the log. A log the file does not
-// come from is emptied without being written.
+// Writes the log's sessions into the file when it lacks some, syncs the
+// file and empties the log. The sessions are whole pages: the last bytes
+// of each page are written, the header last, so that a writer stopped in
+// the middle leaves the file as this found it, to be judged the same way.
+// A log the file does not come from is emptied without being written.
 void WriteAheadLog::BringFileUpToDate(bool writable) {
-  const FileState file{main_header_sum_, main_length_};
-  if (FileHoldsLastSession(fd_, salt_, end_, file)) return;
+  if (FileHoldsLastSession(fd_, salt_, end_, main_header_sum_)) return;
   std::vector<std::vector<uint8_t>> sessions = Sessions();
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
     summaries.emplace_back();
     ReadTrailer(session.data() + session.size() - kTrailerBytes, salt_, &summaries.back());
   }
-  const Holds holds = summaries.empty() ? Holds::kOther : Judge(summaries, file);
+  const Holds holds = summaries.empty() ? Holds::kOther : Judge(summaries, main_header_sum_);
   if (holds == Holds::kPart && !writable) Fail(STG_E_ACCESSDENIED);
   if (!writable) return;
-  if (holds == Holds::kPart) {
-    for (const auto& session : sessions) {
-      Apply(main_fd_, FileLength(main_fd_), session.data(), session.size(), page_size_);
-    }
-    uint8_t header[kHeaderSize] = {};
-    ReadAt(main_fd_, header, sizeof header, 0);
-    main_header_sum_ = HeaderSum(header);
-    main_length_ = FileLength(main_fd_);
-    changed_file_ = true;
-  }
+  if (holds == Holds::kPart) WriteSessions(sessions);
   if (holds != Holds::kOther) SyncFile(main_fd_);
   Reset(page_size_);
+}
+
+// Writes the sessions into the file as one change, header last, so that a
+// writer stopped in the middle leaves the file showing the header it had,
+// to be judged the same way at the next open: the file is cut to the
+// shortest length a session left, then the last bytes of every page that
+// a session wrote and none cut away after are written.
+void WriteAheadLog::WriteSessions(const std::vector<std::vector<uint8_t>>& sessions) {
+  std::map<uint64_t, const uint8_t*> latest;
+  uint64_t cut = main_length_;
+  for (const auto& session : sessions) {
+    const uint64_t length = Get64(session.data() + session.size() - kTrailerBytes + kNewLengthAt);
+    latest.erase(latest.lower_bound((length + page_size_ - 1) / page_size_), latest.end());
+    cut = std::min(cut, length);
+    const uint8_t* frame = session.data() + kHeadBytes;
+    for (uint32_t i = 0; i < Get32(session.data() + kCountAt); ++i, frame += FrameBytes(page_size_)) {
+      latest[Get64(frame)] = frame + kFrameHeadBytes;
+    }
+  }
+  WriteIntoFile(main_fd_, main_length_, Pages(latest.begin(), latest.end()), page_size_, cut);
+  uint8_t header[kHeaderSize] = {};
+  ReadAt(main_fd_, header, sizeof header, 0);
+  main_header_sum_ = HeaderSum(header);
+  main_length_ = FileLength(main_fd_);
+  changed_file_ = true;
 }
 
 // Empties the log under a new salt. The file must hold every session of
@@ -333,7 +337,6 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   Put64(trailer + kSizeAt, session.size());
   if (BootId()) std::memcpy(trailer + kBootAt, BootId()->data(), kBootBytes);
   Put64(trailer + kTrailerSaltAt, salt_);
-  Put64(trailer + kOldLengthAt, main_length_);
   Put64(trailer + kNewLengthAt, new_length);
   Put32(trailer + kOldHeaderAt, main_header_sum_);
   Put32(trailer + kNewHeaderAt, new_header);
@@ -342,7 +345,7 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   WriteAt(fd_, session.data(), session.size(), end_);
   WriteHeader(end_ + session.size());
   SyncFile(fd_);
-  Apply(main_fd_, main_length_, session.data(), session.size(), page_size);
+  WriteIntoFile(main_fd_, main_length_, pages, page_size, new_length);
   main_header_sum_ = new_header;
   main_length_ = new_length;
 }

@@ -53,6 +53,7 @@ class WriteAheadLog {
   bool ReadHeader(Header* header) const;
   void BringFileUpToDate(bool writable);
   std::vector<std::vector<uint8_t>> Sessions() const;
+  void WriteSessions(const std::vector<std::vector<uint8_t>>& sessions);
   void Reset(uint32_t page_size);
   void WriteHeader(uint64_t end);
   void OpenForWriting();
