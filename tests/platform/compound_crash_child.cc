@@ -3,6 +3,7 @@
 //   big      runs session K with a stream of several megabytes
 //   loop     runs sessions K, K + 1, ... until it is killed
 //   create   replaces the file by a new one holding state K
+//   open     opens the file and reads it whole (K unused)
 // The tests end it with SIGKILL or through ZRSCHED_CFB_CRASH_AFTER.
 
 #include <cstdlib>
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   if (mode == "session") return FAILED(RunSession(path, k)) ? 1 : 0;
   if (mode == "big") return FAILED(RunSession(path, k, true)) ? 1 : 0;
   if (mode == "create") return FAILED(WriteTree(path, StateAfterSession(k))) ? 1 : 0;
+  if (mode == "open") {
+    Tree tree;
+    return FAILED(ReadTree(path, &tree)) ? 1 : 0;
+  }
   if (mode == "loop") {
     for (;; ++k) {
       if (FAILED(RunSession(path, k))) return 1;

@@ -110,6 +110,33 @@ TEST_F(CompoundCrash, FirstCreationKilledAtEveryChangeLeavesNoFileOrTheNewOne) {
   }
 }
 
+// A writer killed after its session reached the log, while it wrote the
+// file, leaves the session to the next open; that open is killed in turn
+// at each of its own changes, and the one after still completes it.
+TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
+  ASSERT_EQ(RunSession(path_, 0), S_OK);
+  ASSERT_EQ(RunSession(path_, 1), S_OK);
+  const std::string header_before = ReadFileBytes(path_).substr(0, 512);
+  // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
+  ASSERT_EQ(RunChild(path_, "session", 2, 3), 77);
+  ASSERT_EQ(ReadFileBytes(path_).substr(0, 512), header_before) << "the file's header was written";
+  const std::string file = ReadFileBytes(path_), log = ReadFileBytes(path_ + "-log");
+  for (int crash_after = 1;; ++crash_after) {
+    ASSERT_LT(crash_after, 100) << "the recovery never completed";
+    WriteFileBytes(path_, file);
+    WriteFileBytes(path_ + "-log", log);
+    const int status = RunChild(path_, "open", 0, crash_after);
+    Tree read;
+    ASSERT_EQ(ReadTree(path_, &read), S_OK) << "crash at change " << crash_after;
+    EXPECT_TRUE(read == StateAfterSession(2)) << "crash at change " << crash_after << ":\n" << Describe(read);
+    if (status == 0) {
+      EXPECT_GT(crash_after, 2) << "too few changes of the recovery were interrupted";
+      break;
+    }
+    ASSERT_EQ(status, 77);
+  }
+}
+
 TEST_F(CompoundCrash, WriterKilledAtRandomMomentsLeavesOneCompleteState) {
   ASSERT_EQ(RunSession(path_, 0), S_OK);
   std::mt19937 random(2024);
