@@ -47,12 +47,8 @@ bool FindInLastRunCopy(const std::string& path, const LastRunFileState& state, u
                        std::optional<LastRunRecord>* found) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_copy || g_copy->path != path || !(g_copy->state == state)) return false;
-  found->reset();
-  for (const LastRunRecord& record : g_copy->records) {
-    if (record.nTaskId != nIdTask) continue;
-    *found = record;
-    break;
-  }
+  const LastRunRecord* record = FirstRecordOf(g_copy->records, nIdTask);
+  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
   return true;
 }
 

@@ -168,13 +168,6 @@ void RewriteRecords(const Records& records) {
   SyncDirectoryOf(path);
 }
 
-LastRunRecord* FindRecord(Records& records, unsigned int nIdTask) {
-  for (LastRunRecord& record : records) {
-    if (record.nTaskId == nIdTask) return &record;
-  }
-  return nullptr;
-}
-
 // Finds the first record of nIdTask: in the process's copy of the file
 // while the file is unchanged, else in the file, whose records are copied
 // when its last change is old enough. False when there is no file.
@@ -186,7 +179,7 @@ bool FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
   if (!IsSettled(*state)) return FindRecordInFile(nIdTask, found);
   std::optional<Records> records = ReadRecords();
   if (!records) return false;
-  const LastRunRecord* record = FindRecord(*records, nIdTask);
+  const LastRunRecord* record = FirstRecordOf(*records, nIdTask);
   *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
   KeepLastRunCopy(path, *state, std::move(*records));
   return true;
@@ -197,10 +190,17 @@ CTime NeverRunTime() { return CTaskConfig().LastRunTime; }
 
 }  // namespace
 
+LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int nIdTask) {
+  for (LastRunRecord& record : records) {
+    if (record.nTaskId == nIdTask) return &record;
+  }
+  return nullptr;
+}
+
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   Records records = ReadRecords().value_or(Records{});
   const LastRunRecord written{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue};
-  if (LastRunRecord* record = FindRecord(records, nIdTask)) {
+  if (LastRunRecord* record = FirstRecordOf(records, nIdTask)) {
     *record = written;
   } else {
     records.push_back(written);

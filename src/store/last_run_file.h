@@ -19,6 +19,9 @@ struct LastRunRecord {
   int32_t LastRunValue;
 };
 
+// The first record of nIdTask among records, or null.
+LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int nIdTask);
+
 // Stores task's LastRunTime and LastRunValue as the record of nIdTask: the
 // first record of that number is updated, or a record is appended. A file
 // that exists but cannot be read is a failure and keeps its records.

@@ -60,16 +60,19 @@ TEST_P(NextRunTimer, AnswersTheWorkedCases) {
   }
 }
 
+// A start, a moment and the seconds between them that GetTimer answers,
+// in one of the zones the tests run under.
+struct ZoneCase {
+  const char* zone;
+  const char* start;
+  const char* now;
+  unsigned seconds;
+};
+
 TEST_P(NextRunTimer, CountsRealSecondsAcrossClockChanges) {
-  struct Case {
-    const char* zone;
-    const char* start;
-    const char* now;
-    unsigned seconds;
-  };
   // Every day from 10:00: the next real occurrence is 24 real hours on, so
   // 11:00 the day the clock goes forward and 09:00 the day it goes back.
-  const Case cases[] = {
+  const ZoneCase cases[] = {
       {"Europe/Paris", "25/03/2006 10:00:00", "26/03/2006 10:30:00", 1800},
       {"America/New_York", "01/04/2006 10:00:00", "02/04/2006 10:30:00", 1800},
       {"Australia/Sydney", "28/10/2006 10:00:00", "29/10/2006 10:30:00", 1800},
@@ -79,7 +82,7 @@ TEST_P(NextRunTimer, CountsRealSecondsAcrossClockChanges) {
       {"Australia/Sydney", "01/04/2006 10:00:00", "02/04/2006 08:30:00", 1800},
       {"UTC", "28/10/2006 10:00:00", "29/10/2006 08:30:00", 5400},
   };
-  for (const Case& c : cases) {
+  for (const ZoneCase& c : cases) {
     if (std::string(c.zone) != GetParam()) continue;
     const CTaskConfig daily = TaskFrom(c.start, EverySeconds(86400), NothingExcluded());
     EXPECT_EQ(daily.GetTimer(1, Local(c.now)), c.seconds) << c.start << " " << c.now;
@@ -87,13 +90,7 @@ TEST_P(NextRunTimer, CountsRealSecondsAcrossClockChanges) {
 }
 
 TEST_P(NextRunTimer, StartInTheSkippedOrRepeatedHour) {
-  struct Case {
-    const char* zone;
-    const char* start;
-    const char* now;
-    unsigned seconds;
-  };
-  const Case cases[] = {
+  const ZoneCase cases[] = {
       // The skipped reading is read with the offset before the change.
       {"Europe/Paris", "26/03/2006 02:30:00", "26/03/2006 01:00:00", 5400},
       {"America/New_York", "02/04/2006 02:30:00", "02/04/2006 01:00:00", 5400},
@@ -105,7 +102,7 @@ TEST_P(NextRunTimer, StartInTheSkippedOrRepeatedHour) {
       {"Australia/Sydney", "02/04/2006 02:30:00", "02/04/2006 02:00:00", 1800},
       {"UTC", "29/10/2006 02:30:00", "29/10/2006 02:00:00", 1800},
   };
-  for (const Case& c : cases) {
+  for (const ZoneCase& c : cases) {
     if (std::string(c.zone) != GetParam()) continue;
     const CTaskConfig task = TaskFrom(c.start, FREQUENCE(), NothingExcluded());
     EXPECT_EQ(task.GetTimer(0, Local(c.now)), c.seconds) << c.start;
