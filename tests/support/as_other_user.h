@@ -28,5 +28,6 @@ inline int RunAsNobody(const std::function<int()>& work) {
   return code == 255 ? -1 : code;
 }
 
-// Whether this process may switch to another account (it runs as root).
-inline bool CanSwitchUser() { return geteuid() == 0; }
+// Whether this process may switch to the account nobody: it runs as root
+// and the account exists.
+inline bool CanSwitchUser() { return geteuid() == 0 && getpwnam("nobody") != nullptr; }

@@ -59,11 +59,17 @@ class ProgramRunner {
   }
 
   // Runs the program as the unprivileged account "nobody", which may read
-  // the state directory but not change the machine registry.
+  // the state directory but not change the machine registry. The program
+  // and its library run from copies in the test's folder: the build tree
+  // may lie where nobody cannot reach (a checkout under /root).
   ProgramResult RunAsNobody(const std::vector<std::string>& args) const {
     std::filesystem::permissions(dir_, std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
-    return Finish(Start(args, "", true));
+    CopyProgramForOthers();
+    ProgramResult result = Finish(Start(args, "", true));
+    // A status that says nothing about the program must not pass for one.
+    if (result.status == kNotStarted) result.err = "the program could not be started as nobody\n" + result.err;
+    return result;
   }
 
   Running Start(const std::vector<std::string>& args, const std::string& stdin_text = "",
@@ -76,21 +82,24 @@ class ProgramRunner {
       std::ofstream(path, std::ios::trunc) << (path == in_path ? stdin_text : "");
       chmod(path.c_str(), 0666);
     }
-    std::vector<std::string> env_text = Environment();
-    std::vector<char*> argv = Pointers(args, ZRSCHED_PROGRAM);
+    std::vector<std::string> env_text = Environment(as_nobody);
+    const std::string program = as_nobody ? OthersProgram() : ZRSCHED_PROGRAM;
+    std::vector<char*> argv = Pointers(args, program.c_str());
     std::vector<char*> envp = Pointers(env_text, nullptr);
     struct passwd* nobody = getpwnam("nobody");
     running.pid = fork();
     if (running.pid == 0) {
       if (as_nobody && (nobody == nullptr || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
                         setuid(nobody->pw_uid) != 0)) {
-        _exit(127);
+        _exit(kNotStarted);
       }
       int in = open(in_path.c_str(), O_RDONLY), out = open(running.out_path.c_str(), O_WRONLY),
           err = open(running.err_path.c_str(), O_WRONLY);
-      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-      execve(ZRSCHED_PROGRAM, argv.data(), envp.data());
-      _exit(127);
+      if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
+        _exit(kNotStarted);
+      }
+      execve(program.c_str(), argv.data(), envp.data());
+      _exit(kNotStarted);
     }
     return running;
   }
@@ -117,14 +126,37 @@ class ProgramRunner {
   }
 
  private:
-  std::vector<std::string> Environment() const {
+  static constexpr int kNotStarted = 127;
+
+  std::string OthersBinDir() const { return dir_ + "/bin"; }
+  std::string OthersProgram() const { return OthersBinDir() + "/zrsched"; }
+
+  // Copies the program and the library it loads, under its shared-object
+  // name, into a folder every account may enter.
+  void CopyProgramForOthers() const {
+    namespace fs = std::filesystem;
+    fs::create_directories(OthersBinDir());
+    const auto options = fs::copy_options::overwrite_existing;
+    fs::copy_file(ZRSCHED_PROGRAM, OthersProgram(), options);
+    fs::copy_file(ZRSCHED_LIBRARY_PATH, OthersBinDir() + "/" + ZRSCHED_LIBRARY_SONAME, options);
+    for (const fs::path& path : {fs::path(OthersBinDir()), fs::path(OthersProgram())}) {
+      fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+  }
+
+  std::vector<std::string> Environment(bool as_nobody) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       std::string variable = *entry;
-      if (variable.rfind("ZRSCHED_STATE_DIR=", 0) != 0 && variable.rfind("ZRSCHED_SYSLOG_SOCKET=", 0) != 0) {
+      const bool replaced = variable.rfind("ZRSCHED_STATE_DIR=", 0) == 0 ||
+                            variable.rfind("ZRSCHED_SYSLOG_SOCKET=", 0) == 0 ||
+                            (as_nobody && variable.rfind("LD_LIBRARY_PATH=", 0) == 0);
+      if (!replaced) {
         env.push_back(variable);
       }
     }
+    if (as_nobody) env.push_back("LD_LIBRARY_PATH=" + OthersBinDir());
     env.push_back("ZRSCHED_STATE_DIR=" + StateDir());
     // Event-log entries go to a socket nobody listens on, not the system log.
     env.push_back("ZRSCHED_SYSLOG_SOCKET=" + dir_ + "/no-syslog");

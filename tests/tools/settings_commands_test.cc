@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "program_runner.h"
+#include "support/as_other_user.h"
 
 namespace zrcli_test {
 namespace {
@@ -97,7 +98,7 @@ namespace zrcli_test {
 namespace {
 
 TEST(HostCommandsUnprivileged, FailWithStatusOneAndChangeNothing) {
-  if (getuid() != 0) GTEST_SKIP() << "needs root to run as another account";
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root and the account nobody";
   ProgramRunner runner;
   ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
   const std::string settings = runner.Run({"settings", "list", "--json"}).out;

@@ -72,7 +72,7 @@ TEST(Setup, RefusesRootsTheLibraryCannotUseAndWritesNothing) {
 }
 
 TEST(Setup, FailsWithStatusOneForAnAccountThatMayNotWriteTheMachineRegistry) {
-  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to run as another account";
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root and the account nobody";
   ProgramRunner runner;
   ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
   ProgramResult result = runner.RunAsNobody({"setup", "--root", runner.Dir() + "/elsewhere"});
