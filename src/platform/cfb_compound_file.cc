@@ -111,7 +111,15 @@ bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
   return true;
 }
 
-// Keeps what this session learned for the next one in this process.
+// Keeps what this session learned for the next one in this process, when
+// there is memory for it.
+void CompoundFile::Remember() {
+  try {
+    Memorize();
+  } catch (const std::bad_alloc&) {
+  }
+}
+
 void CompoundFile::Memorize() {
   auto memory = std::make_unique<SessionMemory>();
   memory->status = file_lock_.status();
@@ -187,28 +195,48 @@ void CompoundFile::Commit() {
   header_.Serialize(bytes);
   file_->Write(0, 0, kHeaderSize, bytes);
   file_->Commit(*log_);
-  file_lock_.Refresh();
+  // The session is durable now. One the file lags behind, or whose file
+  // can no longer be examined, is not remembered: the next open completes
+  // the file from the log first.
+  try {
+    file_lock_.Refresh();
+  } catch (const Failure&) {
+    poisoned_ = true;
+  }
+  if (log_->FileBehind()) poisoned_ = true;
+}
+
+// Forgets the session's changes; the file is as before the session.
+void CompoundFile::Undo() {
+  poisoned_ = true;
+  file_->Discard();
+}
+
+HRESULT CompoundFile::Flush() {
+  if (closed_ || poisoned_) return STG_E_REVERTED;
+  if (!file_ || !mini_fat_) return S_OK;
+  try {
+    Commit();
+    return S_OK;
+  } catch (const Failure& failure) {
+    Undo();
+    return failure.code;
+  } catch (const std::bad_alloc&) {
+    Undo();
+    return STG_E_INSUFFICIENTMEMORY;
+  }
 }
 
 void CompoundFile::Close() {
   if (closed_) return;
-  closed_ = true;
   // A session that never got its tables and directory (a damaged file)
   // changed nothing and has nothing to remember.
-  if (!file_ || !mini_fat_) {
-    file_lock_.Close();
-    return;
+  if (file_ && mini_fat_) {
+    if (Flush() == S_OK && !poisoned_) Remember();
+    // Whoever needed to know whether the changes were kept asked Flush.
+    if (poisoned_) file_->Discard();
   }
-  try {
-    if (poisoned_) {
-      file_->Discard();
-    } else {
-      Commit();
-      Memorize();
-    }
-  } catch (...) {
-    // The log beside the file completes the session at the next open.
-  }
+  closed_ = true;
   mini_fat_.reset();
   directory_.reset();
   fat_.reset();

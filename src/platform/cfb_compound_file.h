@@ -48,9 +48,16 @@ class CompoundFile {
 
   ~CompoundFile();
 
-  // Ends the session: the changes are made final (durable unless syncing
-  // is switched off), or undone when an operation failed halfway; the lock
-  // is released. Later calls on the session's objects fail.
+  // Makes the session's changes so far final (durable unless syncing is
+  // switched off). A failure undoes them all and ends the session's
+  // changes: later calls on its objects fail with STG_E_REVERTED. A
+  // session made durable whose writing into the file failed answers S_OK
+  // and ends the same way; the next open completes the file.
+  HRESULT Flush();
+  // Ends the session: the changes are made final as Flush makes them, or
+  // undone when an operation failed halfway; the lock is released. Later
+  // calls on the session's objects fail. Whoever must know whether the
+  // changes were kept calls Flush first.
   void Close();
   bool IsClosed() const { return closed_; }
   bool IsWritable() const { return file_lock_.writable(); }
@@ -90,6 +97,7 @@ class CompoundFile {
   void InitializeEmpty();
   void Attach();
   bool Remember(std::unique_ptr<SessionMemory> memory);
+  void Remember();
   void Memorize();
   std::vector<uint32_t> Subtree(uint32_t id);
   void BalanceOnce(uint32_t storage);
@@ -102,6 +110,7 @@ class CompoundFile {
   void MoveOutOfMiniStream(StreamData& stream, uint64_t new_size);
   void UpdateRootEntry();
   void Commit();
+  void Undo();
 
   std::string path_;
   LockedFile file_lock_;

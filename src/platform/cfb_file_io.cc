@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/cfb_format.h"
+#include "platform/file_calls.h"
 #include "platform/state_dir.h"
 
 namespace zrsched::cfb {
@@ -36,14 +37,27 @@ bool CrashNow() {
 
 [[noreturn]] void Die() { _exit(77); }
 
-[[noreturn]] void FailWrite() { Fail(errno == ENOSPC || errno == EDQUOT ? STG_E_MEDIUMFULL : STG_E_WRITEFAULT); }
+[[noreturn]] void FailWrite() {
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      Fail(STG_E_MEDIUMFULL);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      Fail(STG_E_ACCESSDENIED);
+    default:
+      Fail(STG_E_WRITEFAULT);
+  }
+}
 
 }  // namespace
 
 size_t ReadAt(int fd, void* data, size_t size, uint64_t offset) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = pread(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = files::ReadAt(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(STG_E_READFAULT);
     if (n == 0) break;
@@ -57,8 +71,9 @@ void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
   if (crash) size /= 2;
   size_t done = 0;
   while (done < size) {
-    ssize_t n = pwrite(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = files::WriteAt(fd, static_cast<const char*>(data) + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;  // the system took nothing: there is no room
     if (n <= 0) FailWrite();
     done += static_cast<size_t>(n);
   }
@@ -67,24 +82,27 @@ void WriteAt(int fd, const void* data, size_t size, uint64_t offset) {
 
 void Truncate(int fd, uint64_t length) {
   if (CrashNow()) Die();
-  while (ftruncate(fd, static_cast<off_t>(length)) != 0) {
+  while (files::Truncate(fd, static_cast<off_t>(length)) != 0) {
     if (errno != EINTR) FailWrite();
   }
 }
 
 void SyncFile(int fd) {
   if (SyncDisabled()) return;
-  if (fdatasync(fd) != 0 && errno != EINVAL) FailWrite();
+  if (files::SyncData(fd) != 0 && errno != EINVAL) FailWrite();
 }
 
 void SyncDirectoryOf(const std::string& path) {
   if (SyncDisabled()) return;
   size_t slash = path.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
+  int fd = files::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FailWrite();
+  const bool synced = files::Sync(fd) == 0;
+  const int error = errno;
   close(fd);
+  errno = error;
+  if (!synced) FailWrite();
 }
 
 uint64_t FileLength(int fd) {
@@ -93,11 +111,11 @@ uint64_t FileLength(int fd) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-void RestrictToOwnerAndGroup(int fd) {
-  // Best effort: a caller outside the group keeps its own primary group.
+bool RestrictToOwnerAndGroup(int fd) {
+  // A caller outside the group keeps its own primary group.
   if (fchown(fd, static_cast<uid_t>(-1), SchedulerGroup()) != 0) {
   }
-  fchmod(fd, 0660);
+  return fchmod(fd, 0660) == 0;
 }
 
 }  // namespace zrsched::cfb

@@ -20,7 +20,9 @@ namespace zrsched::cfb {
 // the file. Fails with STG_E_READFAULT.
 size_t ReadAt(int fd, void* data, size_t size, uint64_t offset);
 
-// Each fails with STG_E_MEDIUMFULL when the disk is full, else STG_E_WRITEFAULT.
+// Each fails with STG_E_MEDIUMFULL when the disk is full or the file may
+// not grow, STG_E_ACCESSDENIED when writing is refused, else
+// STG_E_WRITEFAULT.
 void WriteAt(int fd, const void* data, size_t size, uint64_t offset);
 void Truncate(int fd, uint64_t length);
 void SyncFile(int fd);
@@ -30,7 +32,8 @@ void SyncDirectoryOf(const std::string& path);
 uint64_t FileLength(int fd);
 
 // New files of the component are readable by their owner and the
-// scheduler's group only, as they may hold passwords.
-void RestrictToOwnerAndGroup(int fd);
+// scheduler's group only, as they may hold passwords. False when the mode
+// could not be set.
+bool RestrictToOwnerAndGroup(int fd);
 
 }  // namespace zrsched::cfb

@@ -9,6 +9,7 @@
 
 #include "platform/cfb_file_io.h"
 #include "platform/cfb_format.h"
+#include "platform/file_calls.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -34,6 +35,11 @@ HRESULT OpenFailure(const std::string& path, int error) {
       return STG_E_TOOMANYOPENFILES;
     case ENOMEM:
       return STG_E_INSUFFICIENTMEMORY;
+    case ENOSPC:
+    case EDQUOT:
+      return STG_E_MEDIUMFULL;
+    case EIO:
+      return STG_E_READFAULT;
     default:
       return STG_E_ACCESSDENIED;
   }
@@ -51,17 +57,22 @@ void LockedFile::Close() {
 HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create) {
   int fd = -1;
   if (create) {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
-    if (fd >= 0) RestrictToOwnerAndGroup(fd);
+    fd = files::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0 && !RestrictToOwnerAndGroup(fd)) {
+      close(fd);
+      return STG_E_ACCESSDENIED;
+    }
   }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (!create || errno == EEXIST)) fd = files::Open(path.c_str(), O_RDWR | O_CLOEXEC);
   writable_ = fd >= 0;
   if (fd < 0 && !writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = files::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
   if (fd < 0) return OpenFailure(path, errno);
   fd_ = fd;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_ACCESSDENIED;
+  if (files::Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_ACCESSDENIED;
+  }
   try {
     status_ = StatusOf(fd);
   } catch (const Failure& failure) {

@@ -228,6 +228,12 @@ class Storage final : public Object<IStorage> {
     });
   }
 
+  HRESULT Commit(DWORD flags) override {
+    if (flags != STGC_DEFAULT) return STG_E_INVALIDFLAG;
+    if (id_ == kRootEntry) return file_->Flush();
+    return file_->IsClosed() || file_->IsPoisoned() ? STG_E_REVERTED : S_OK;
+  }
+
  private:
   void* NewChild(uint32_t id, DWORD mode, EntryType type) {
     if (type == EntryType::kStream) return static_cast<IStream*>(new Stream(file_, id, mode));

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,9 +12,11 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "platform/cfb_file_io.h"
 #include "platform/cfb_format.h"
+#include "platform/file_calls.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -43,8 +46,20 @@ constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kNewLengthAt = 3
 constexpr size_t kBootBytes = 16;
 
 constexpr size_t kMaxPageSize = 4096;
-// The log's size; a session that would pass it empties the log first.
+// The log's size; a session that would pass the stamp at its end empties
+// the log first.
 constexpr uint64_t kLogCapacity = 1 << 20;
+
+// The stamp, in the log's last bytes (after the sessions, when one session
+// alone passes them): the file's change time and length once the library
+// had written the last session into it, the end of the sessions it speaks
+// for, and a salted checksum. A stamp that speaks for other sessions, or
+// none, means the last session may not be in the file.
+constexpr size_t kStampBytes = 28;
+constexpr uint64_t kStampAt = kLogCapacity - kStampBytes;
+constexpr size_t kStampChangedAt = 0, kStampLengthAt = 8, kStampEndAt = 16, kStampSumAt = 24;
+
+uint64_t StampAt(uint64_t end) { return std::max(kStampAt, end); }
 
 uint32_t Checksum(uint64_t seed, const uint8_t* data, size_t size) {
   uint64_t hash = 0x9E3779B97F4A7C15ull ^ seed;
@@ -125,20 +140,31 @@ bool ReadTrailer(const uint8_t* trailer, uint64_t salt, Summary* summary) {
 
 enum class Holds { kAll, kPart, kOther };
 
+// The file as the library last left it, when the stamp speaks for the
+// last session.
+struct Settled {
+  int64_t changed_ns = 0;
+  uint64_t length = 0;
+};
+
 // Whether the file holds all of the log (sessions is the log's sessions,
-// oldest first, at least one), part of it (a writer stopped while writing
-// the file, or the machine stopped before the file reached the disk), or
-// neither (the file was written by something else since: the log is
-// stale). The file's header is written last, so within the boot of the
-// last session, whose writes the system's cache holds, the file shows that
-// session's header once it holds everything and the header from before
-// while it is being written. After a restart any header a session knew
-// means the log is this file's.
-Holds Judge(const std::vector<Summary>& sessions, uint32_t file_header) {
+// oldest first, at least one), part of it (a writer stopped or failed
+// while writing the file, or the machine stopped before the file reached
+// the disk), or neither (the file was written by something else since:
+// the log is stale). Within the boot of the last session, whose writes
+// the system's cache holds, the stamp tells: the file still shows the
+// change time, length and header the library left, or it was changed by
+// someone else since (a backup copied over it, say); without a stamp the
+// library never finished writing the last session into the file. After a
+// restart neither the stamp nor the file's time can be trusted, and any
+// header a session knew means the log is this file's.
+Holds Judge(const std::vector<Summary>& sessions, const std::optional<Settled>& settled, const FileStatus& file,
+            uint32_t file_header) {
   const Summary& last = sessions.back();
   if (last.this_boot) {
-    if (file_header == last.new_header) return Holds::kAll;
-    return file_header == last.old_header ? Holds::kPart : Holds::kOther;
+    if (!settled) return Holds::kPart;
+    const bool untouched = settled->changed_ns == file.changed_ns && settled->length == file.size;
+    return untouched && file_header == last.new_header ? Holds::kAll : Holds::kOther;
   }
   for (const Summary& session : sessions) {
     if (file_header == session.old_header || file_header == session.new_header) return Holds::kPart;
@@ -146,14 +172,25 @@ Holds Judge(const std::vector<Summary>& sessions, uint32_t file_header) {
   return Holds::kOther;
 }
 
+// The stamp, when it speaks for the sessions that end at end.
+std::optional<Settled> ReadStamp(int log_fd, uint64_t salt, uint64_t end) {
+  uint8_t stamp[kStampBytes];
+  if (ReadAt(log_fd, stamp, sizeof stamp, StampAt(end)) != sizeof stamp) return std::nullopt;
+  if (Get32(stamp + kStampSumAt) != Checksum(salt, stamp, kStampSumAt) || Get64(stamp + kStampEndAt) != end) {
+    return std::nullopt;
+  }
+  return Settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt)};
+}
+
 // The common case, read from the log's end without scanning: the file
 // holds the last session, written in this boot.
-bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, uint32_t file_header) {
+bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const FileStatus& file, uint32_t file_header) {
   if (log_end < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
   uint8_t trailer[kTrailerBytes];
   Summary last;
   if (ReadAt(log_fd, trailer, sizeof trailer, log_end - kTrailerBytes) != sizeof trailer) return false;
-  return ReadTrailer(trailer, salt, &last) && last.this_boot && Judge({last}, file_header) == Holds::kAll;
+  if (!ReadTrailer(trailer, salt, &last) || !last.this_boot) return false;
+  return Judge({last}, ReadStamp(log_fd, salt, log_end), file, file_header) == Holds::kAll;
 }
 
 }  // namespace
@@ -172,10 +209,10 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
       main_(main),
       main_header_sum_(HeaderSum(main_header)),
       main_length_(main.size) {
-  fd_ = open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   if (fd_ < 0) {
     if (errno == ENOENT) return;
-    Fail(STG_E_ACCESSDENIED);
+    Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_READFAULT);
   }
   Header header;
   // A log without a whole header was being made when its writer stopped; one
@@ -189,7 +226,7 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
 }
 
 WriteAheadLog::~WriteAheadLog() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) files::Close(fd_);
 }
 
 bool WriteAheadLog::ReadHeader(Header* header) const {
@@ -234,18 +271,21 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
 // the middle leaves the file as this found it, to be judged the same way.
 // A log the file does not come from is emptied without being written.
 void WriteAheadLog::BringFileUpToDate(bool writable) {
-  if (FileHoldsLastSession(fd_, salt_, end_, main_header_sum_)) return;
+  if (FileHoldsLastSession(fd_, salt_, end_, main_, main_header_sum_)) return;
   std::vector<std::vector<uint8_t>> sessions = Sessions();
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
     summaries.emplace_back();
     ReadTrailer(session.data() + session.size() - kTrailerBytes, salt_, &summaries.back());
   }
-  const Holds holds = summaries.empty() ? Holds::kOther : Judge(summaries, main_header_sum_);
+  const Holds holds =
+      summaries.empty() ? Holds::kOther : Judge(summaries, ReadStamp(fd_, salt_, end_), main_, main_header_sum_);
   if (holds == Holds::kPart && !writable) Fail(STG_E_ACCESSDENIED);
   if (!writable) return;
   if (holds == Holds::kPart) WriteSessions(sessions);
-  if (holds != Holds::kOther) SyncFile(main_fd_);
+  // Whatever the verdict, the file may hold sessions of this boot that are
+  // not on disk yet: it is synced before the log lets go of them.
+  SyncFile(main_fd_);
   Reset(page_size_);
 }
 
@@ -300,12 +340,12 @@ void WriteAheadLog::WriteHeader(uint64_t end) {
 
 void WriteAheadLog::OpenForWriting() {
   if (fd_ >= 0) return;
-  fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0660);
+  fd_ = files::Open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
   // The log holds what the file holds: whoever may read the file may read
   // the log, and nobody else.
   const bool file_group = fchown(fd_, static_cast<uid_t>(-1), main_.group) == 0;
-  fchmod(fd_, main_.permissions & (file_group ? 0666 : 0600));
+  if (fchmod(fd_, main_.permissions & (file_group ? 0666 : 0600)) != 0) Fail(STG_E_ACCESSDENIED);
   // Written out in full once, so that sessions never grow the log.
   const std::vector<uint8_t> zeros(kLogCapacity);
   WriteAt(fd_, zeros.data(), zeros.size(), 0);
@@ -319,7 +359,7 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   // before the log lets go of them.
   const size_t frame = FrameBytes(page_size);
   const size_t size = kHeadBytes + pages.size() * frame + kTrailerBytes;
-  if (salt_ == 0 || page_size_ != page_size || (end_ > kHeaderBytes && end_ + size > kLogCapacity)) {
+  if (salt_ == 0 || page_size_ != page_size || (end_ > kHeaderBytes && end_ + size > kStampAt)) {
     SyncFile(main_fd_);
     Reset(page_size);
   }
@@ -342,12 +382,49 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   Put32(trailer + kNewHeaderAt, new_header);
   Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
   Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
-  WriteAt(fd_, session.data(), session.size(), end_);
-  WriteHeader(end_ + session.size());
-  SyncFile(fd_);
-  WriteIntoFile(main_fd_, main_length_, pages, page_size, new_length);
+  Append(session);
+  const uint64_t old_length = std::exchange(main_length_, new_length);
   main_header_sum_ = new_header;
-  main_length_ = new_length;
+  try {
+    WriteIntoFile(main_fd_, old_length, pages, page_size, new_length);
+    Stamp();
+  } catch (const Failure&) {
+    // The session is durable in the log, which the next open writes into
+    // the file again: the file may lag behind, the change is not lost.
+    file_behind_ = true;
+  }
+}
+
+// Adds a session after the others and makes it durable. A failure leaves
+// the log speaking for the sessions before it only.
+void WriteAheadLog::Append(const std::vector<uint8_t>& session) {
+  const uint64_t end = end_;
+  WriteAt(fd_, session.data(), session.size(), end);
+  try {
+    WriteHeader(end + session.size());
+    SyncFile(fd_);
+  } catch (const Failure&) {
+    try {
+      WriteHeader(end);
+    } catch (const Failure&) {
+      // The header could not be put back either; its checksum or the
+      // missing stamp still keeps the session from passing for a written one.
+    }
+    throw;
+  }
+}
+
+// Records that the file holds every session of the log, as it stands now.
+// Not synced: it only spares the next open the comparison of the file with
+// the log, and after a restart it is not believed.
+void WriteAheadLog::Stamp() {
+  const FileStatus file = StatusOf(main_fd_);
+  uint8_t stamp[kStampBytes] = {};
+  Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
+  Put64(stamp + kStampLengthAt, file.size);
+  Put64(stamp + kStampEndAt, end_);
+  Put32(stamp + kStampSumAt, Checksum(salt_, stamp, kStampSumAt));
+  WriteAt(fd_, stamp, sizeof stamp, StampAt(end_));
 }
 
 }  // namespace zrsched::cfb

@@ -43,10 +43,15 @@ class WriteAheadLog {
 
   // Makes a session durable, then writes it into the file: its pages
   // (page 0, the header, among them), and the file's length afterwards.
+  // Fails, the log and the file as they were, when the session could not
+  // be made durable. Once it is, a failure to write it into the file is
+  // not the session's: FileBehind tells, and the next open completes it.
   void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length);
 
   // Whether opening the log wrote sessions into the file.
   bool ChangedFile() const { return changed_file_; }
+  // Whether a durable session could not be written into the file.
+  bool FileBehind() const { return file_behind_; }
 
  private:
   struct Header;
@@ -57,6 +62,8 @@ class WriteAheadLog {
   void Reset(uint32_t page_size);
   void WriteHeader(uint64_t end);
   void OpenForWriting();
+  void Append(const std::vector<uint8_t>& session);
+  void Stamp();
 
   std::string path_;
   int main_fd_;
@@ -64,6 +71,7 @@ class WriteAheadLog {
   uint32_t main_header_sum_;  // the file's header, as the last session left it
   uint64_t main_length_;
   bool changed_file_ = false;
+  bool file_behind_ = false;
   int fd_ = -1;
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;

@@ -17,7 +17,9 @@ namespace {
 int OpenFlags(UINT flags) {
   int open_flags = (flags & CStdioFile::modeWrite) ? O_WRONLY : O_RDONLY;
   if (flags & CStdioFile::modeCreate) open_flags |= O_CREAT | O_TRUNC;
-  return open_flags | O_CLOEXEC;
+  // Never through a link: the file truncated and given the scheduler's
+  // group must be the one named.
+  return open_flags | O_NOFOLLOW | O_CLOEXEC;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 // paths are UTF-16; a path's "\" separators name "/" on this system.
 //
 // Opens are share-exclusive and direct: what is written is in the file once
-// the stream, its storages and the root have been released.
+// the root has been committed, or released (which cannot report a failure).
 
 #include <cstdint>
 
@@ -57,6 +57,9 @@ inline constexpr HRESULT STG_E_DOCFILECORRUPT = static_cast<HRESULT>(0x80030109)
 enum STGTY : DWORD { STGTY_STORAGE = 1, STGTY_STREAM = 2, STGTY_LOCKBYTES = 3, STGTY_PROPERTY = 4 };
 
 enum STREAM_SEEK : DWORD { STREAM_SEEK_SET = 0, STREAM_SEEK_CUR = 1, STREAM_SEEK_END = 2 };
+
+// Commit flags.
+inline constexpr DWORD STGC_DEFAULT = 0;
 
 // Stat flags: STATFLAG_NONAME leaves pwcsName null.
 inline constexpr DWORD STATFLAG_DEFAULT = 0;
@@ -124,6 +127,10 @@ struct IStorage : IUnknownLike {
   virtual HRESULT EnumElements(DWORD reserved1, void* reserved2, DWORD reserved3, IEnumSTATSTG** ppenum) = 0;
   virtual HRESULT DestroyElement(const WCHAR* pwcsName) = 0;
   virtual HRESULT Stat(STATSTG* pstatstg, DWORD grfStatFlag) = 0;
+  // Direct mode: on the root, makes every change so far durable and
+  // answers whether that succeeded (a failure undoes the changes and ends
+  // the file's session); on any other storage, nothing to do.
+  virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
 };
 
 struct IStream : IUnknownLike {

@@ -8,36 +8,26 @@
 // coarser than the changes they record, but any change made after that
 // moves the file's change time, whoever makes it and however.
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/whole_file.h"
 #include "store/last_run_file.h"
 
 namespace zrsched {
 
-struct LastRunFileState {
-  uint64_t device = 0, inode = 0, size = 0;
-  int64_t modified_ns = 0, changed_ns = 0;
-  bool operator==(const LastRunFileState&) const = default;
-};
-
-// The state of the file at path; none when there is no file. Throws the
-// general failure when the file cannot be examined.
-std::optional<LastRunFileState> StateOfLastRunFile(const std::string& path);
-
 // Looks nIdTask up in the copy of the file at path in that state, setting
 // found to its first record or to none; false when there is no such copy.
-bool FindInLastRunCopy(const std::string& path, const LastRunFileState& state, unsigned int nIdTask,
+bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask,
                        std::optional<LastRunRecord>* found);
 
 // Whether the file's last change is old enough to be told from any later
 // one, so that a copy of it may be kept.
-bool IsSettled(const LastRunFileState& state);
+bool IsSettled(const FileState& state);
 
 // Keeps records as the copy of the file at path in that state, which must
 // be settled.
-void KeepLastRunCopy(const std::string& path, const LastRunFileState& state, std::vector<LastRunRecord> records);
+void KeepLastRunCopy(const std::string& path, const FileState& state, std::vector<LastRunRecord> records);
 
 }  // namespace zrsched

@@ -1,19 +1,15 @@
 #include "store/last_run_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "frame/globals.h"
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
+#include "platform/whole_file.h"
 #include "store/last_run_copy.h"
 #include "store/store_frame.h"
 #include "zrsched/config_store.h"
@@ -26,37 +22,6 @@ constexpr size_t kRecordsPerRead = 4096;
 constexpr int32_t kNoLastRunValue = -1;
 
 using Records = std::vector<LastRunRecord>;
-
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<FILE, FileCloser>;
-
-// Closes a descriptor and, unless it was kept, removes the file it names.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path_template) : path_(std::move(path_template)) {
-    fd_ = mkstemp(path_.data());
-    if (fd_ < 0) ThrowGeneralFailure();
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (fd_ >= 0) close(fd_);
-    if (!kept_) unlink(path_.c_str());
-  }
-
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-  // Closes the file, answering whether everything written reached it.
-  bool Close() { return close(std::exchange(fd_, -1)) == 0; }
-  void Keep() { kept_ = true; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool kept_ = false;
-};
 
 std::string LastRunPath() { return ToHostPath(g_sLastRunDat); }
 
@@ -88,101 +53,81 @@ std::string EncodeRecords(const Records& records) {
   return bytes;
 }
 
-// Every whole record of the file; none when there is no file. A file that
-// exists but cannot be read is a failure: treating it as missing would let
-// the next rewrite drop every other task's record.
-std::optional<Records> ReadRecords() {
-  const FileHandle file(std::fopen(LastRunPath().c_str(), "rb"));
-  if (!file) {
-    if (errno == ENOENT) return std::nullopt;
-    ThrowGeneralFailure();
+// Every whole record of the file. A file that fails to read is a failure;
+// kMissing and kNotPermitted leave records empty.
+FileOutcome ReadRecords(Records* records) {
+  std::string bytes;
+  const FileOutcome outcome = ReadWholeFile(LastRunPath(), &bytes);
+  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
+  bytes.resize(bytes.size() / kRecordBytes * kRecordBytes);
+  *records = DecodeRecords(bytes);
+  return outcome;
+}
+
+// The records a rewrite starts from: none without a file. A file that
+// exists but may not be read is a failure: treating it as missing would
+// let the rewrite drop every other task's record.
+std::optional<Records> RecordsToRewrite() {
+  Records records;
+  switch (ReadRecords(&records)) {
+    case FileOutcome::kDone:
+      return records;
+    case FileOutcome::kMissing:
+      return std::nullopt;
+    default:
+      ThrowGeneralFailure();
   }
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) ThrowGeneralFailure();
-  const long size = std::ftell(file.get());
-  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) ThrowGeneralFailure();
-  std::string bytes(static_cast<size_t>(size) / kRecordBytes * kRecordBytes, '\0');
-  if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) ThrowGeneralFailure();
-  return DecodeRecords(bytes);
 }
 
 // Reads the file up to the first record of nIdTask, a block at a time, so
-// that finding a task costs what lies before its record. False when there
-// is no file; a file that cannot be read is a failure.
-bool FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
-  const FileHandle file(std::fopen(LastRunPath().c_str(), "rb"));
-  if (!file) {
-    if (errno == ENOENT) return false;
-    ThrowGeneralFailure();
-  }
-  std::vector<unsigned char> block(kRecordsPerRead * kRecordBytes);
-  size_t carried = 0;  // bytes of a record cut by the previous read
-  for (;;) {
-    const size_t got = std::fread(block.data() + carried, 1, block.size() - carried, file.get());
-    if (std::ferror(file.get())) ThrowGeneralFailure();
-    const size_t filled = carried + got;
-    const size_t whole = filled / kRecordBytes * kRecordBytes;
+// that finding a task costs what lies before its record.
+FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
+  std::string carried;  // bytes of a record cut by the previous block
+  return ScanFile(LastRunPath(), kRecordsPerRead * kRecordBytes, [&](std::string_view block) {
+    carried.append(block);
+    const size_t whole = carried.size() / kRecordBytes * kRecordBytes;
     for (size_t at = 0; at < whole; at += kRecordBytes) {
-      const unsigned char* record = block.data() + at;
+      const auto* record = reinterpret_cast<const unsigned char*>(carried.data() + at);
       if (LoadWord(record) != nIdTask) continue;
       *found = LastRunRecord{nIdTask, static_cast<int32_t>(LoadWord(record + 4)),
                              static_cast<int32_t>(LoadWord(record + 8))};
-      return true;
+      return false;
     }
-    if (got == 0) return true;  // bytes after the last whole record are ignored
-    carried = filled - whole;
-    std::memmove(block.data(), block.data() + whole, carried);
-  }
+    carried.erase(0, whole);
+    return true;
+  });
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<size_t>(written);
-  }
-  return true;
-}
-
-void SyncDirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// Replaces the file by the records: they are written to a temporary file
-// beside it, synced, and renamed over it, so that an interruption leaves
-// either the old file or the new one, never a shortened one.
+// Replaces the file by the records. A rewrite that fails leaves the file
+// as it was.
 void RewriteRecords(const Records& records) {
-  const std::string path = LastRunPath();
-  TemporaryFile temporary(path + ".XXXXXX");
-  if (!RestrictToSchedulerGroup(temporary.fd(), kSchedulerReadWrite) ||
-      !WriteAll(temporary.fd(), EncodeRecords(records)) || fsync(temporary.fd()) != 0 || !temporary.Close() ||
-      std::rename(temporary.path().c_str(), path.c_str()) != 0) {
+  if (ReplaceWholeFile(LastRunPath(), EncodeRecords(records), kSchedulerReadWrite) != FileOutcome::kDone) {
     ThrowGeneralFailure();
   }
-  temporary.Keep();
-  SyncDirectoryOf(path);
 }
 
 // Finds the first record of nIdTask: in the process's copy of the file
 // while the file is unchanged, else in the file, whose records are copied
-// when its last change is old enough. False when there is no file.
-bool FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
+// when its last change is old enough. kMissing when there is no file,
+// kNotPermitted when it may not be read; a file that fails to read is a
+// failure.
+FileOutcome FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
   const std::string path = LastRunPath();
-  const std::optional<LastRunFileState> state = StateOfLastRunFile(path);
-  if (!state) return false;
-  if (FindInLastRunCopy(path, *state, nIdTask, found)) return true;
-  if (!IsSettled(*state)) return FindRecordInFile(nIdTask, found);
-  std::optional<Records> records = ReadRecords();
-  if (!records) return false;
-  const LastRunRecord* record = FirstRecordOf(*records, nIdTask);
-  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
-  KeepLastRunCopy(path, *state, std::move(*records));
-  return true;
+  FileState state;
+  FileOutcome outcome = StateOfFile(path, &state);
+  if (outcome == FileOutcome::kDone && !FindInLastRunCopy(path, state, nIdTask, found)) {
+    if (IsSettled(state)) {
+      Records records;
+      outcome = ReadRecords(&records);
+      const LastRunRecord* record = FirstRecordOf(records, nIdTask);
+      *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
+      if (outcome == FileOutcome::kDone) KeepLastRunCopy(path, state, std::move(records));
+    } else {
+      outcome = FindRecordInFile(nIdTask, found);
+    }
+  }
+  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
+  return outcome;
 }
 
 // The last-run time of a task that has never run, as a new task holds it.
@@ -198,7 +143,7 @@ LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int n
 }
 
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
-  Records records = ReadRecords().value_or(Records{});
+  Records records = RecordsToRewrite().value_or(Records{});
   const LastRunRecord written{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue};
   if (LastRunRecord* record = FirstRecordOf(records, nIdTask)) {
     *record = written;
@@ -210,7 +155,8 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
   std::optional<LastRunRecord> record;
-  if (!FindRecordOf(nIdTask, &record)) return;
+  // A file that may not be opened is, to a reader, no file at all.
+  if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) return;
   if (record) {
     task.LastRunTime = record->LastRunTime;
     task.LastRunValue = record->LastRunValue;
@@ -221,7 +167,7 @@ void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
 }
 
 void DeleteTaskLRI(unsigned int nIdTask) {
-  std::optional<Records> records = ReadRecords();
+  std::optional<Records> records = RecordsToRewrite();
   if (!records) return;
   std::erase_if(*records, [&](const LastRunRecord& record) { return record.nTaskId == nIdTask; });
   RewriteRecords(*records);

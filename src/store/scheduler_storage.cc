@@ -70,6 +70,7 @@ void WriteScheduler(const CSchedConfig& config) {
   WriteStream(default_user.Get(), "MailPass", config.GetMailPass());
   WriteStream(default_user.Get(), "MailTaskType", config.GetStrMailNotificationType());
   WriteStream(default_user.Get(), "MailTaskList", MailTaskListText(config));
+  CommitSettingsFile(root.Get());
 }
 
 void ReadScheduler(CSchedConfig& config, const CString& szStgSearch) {

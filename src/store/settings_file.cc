@@ -1,6 +1,5 @@
 #include "store/settings_file.h"
 
-#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -15,53 +14,41 @@
 namespace zrsched {
 namespace {
 
-enum class OpenFailure { kNoFile, kUnreadable, kLeaveAlone };
-
-// Why the settings file could not be opened decides whether it may be
-// replaced: a file held by another opener (the dump, another process) or
-// one we may not open is someone's live settings and is never touched.
-OpenFailure ClassifyOpenFailure(HRESULT hr) {
-  switch (hr) {
-    case STG_E_FILENOTFOUND:
-    case STG_E_PATHNOTFOUND:
-      return OpenFailure::kNoFile;
-    case STG_E_SHAREVIOLATION:
-    case STG_E_LOCKVIOLATION:
-    case STG_E_ACCESSDENIED:
-    case STG_E_TOOMANYOPENFILES:
-    case STG_E_INSUFFICIENTMEMORY:
-    case E_OUTOFMEMORY:
-      return OpenFailure::kLeaveAlone;
-    default:
-      return OpenFailure::kUnreadable;
-  }
+// A file is replaced only when its bytes prove that it is not a readable
+// compound file. Every other failure (a read fault, no room, access
+// refused, a file held by another opener) may pass, and the file is
+// someone's live settings: it is left as it is and the failure is the
+// operation's.
+bool ProvesDamage(HRESULT hr) {
+  return hr == STG_E_FILEALREADYEXISTS || hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
 }
 
-ComPtr<IStorage> CreateSettingsFile(const std::u16string& path) {
-  ComPtr<IStorage> root;
-  if (FAILED(StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root.Receive()))) return {};
+HRESULT CreateSettingsFile(const std::u16string& path, ComPtr<IStorage>* root) {
+  const HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
+  if (FAILED(hr)) return hr;
   // The file holds passwords: the scheduler's accounts only.
   RestrictToSchedulerGroup(ToHostPath(g_szZEDORIR), kSchedulerReadWrite);
-  return root;
+  return S_OK;
+}
+
+// Opens the settings file, creating it when there is none and replacing
+// it when it is damaged.
+HRESULT OpenOrCreateSettingsFile(ComPtr<IStorage>* root) {
+  const std::u16string path = AnsiToWide(g_szZEDORIR);
+  const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kOpenReadWrite, nullptr, 0, root->Receive());
+  if (SUCCEEDED(hr)) return hr;
+  if (hr == STG_E_FILENOTFOUND) return CreateSettingsFile(path, root);
+  if (!ProvesDamage(hr)) return hr;
+  if (!KeepDamagedFileAside(ToHostPath(g_szZEDORIR))) return STG_E_ACCESSDENIED;
+  return CreateSettingsFile(path, root);
 }
 
 }  // namespace
 
 ComPtr<IStorage> GetCompoundFile() {
-  const std::u16string path = AnsiToWide(g_szZEDORIR);
   ComPtr<IStorage> root;
-  const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kOpenReadWrite, nullptr, 0, root.Receive());
-  if (SUCCEEDED(hr)) return root;
-  switch (ClassifyOpenFailure(hr)) {
-    case OpenFailure::kNoFile:
-      return CreateSettingsFile(path);
-    case OpenFailure::kUnreadable:
-      if (!KeepDamagedFileAside(ToHostPath(g_szZEDORIR))) return {};
-      return CreateSettingsFile(path);
-    case OpenFailure::kLeaveAlone:
-      break;
-  }
-  return {};
+  if (FAILED(OpenOrCreateSettingsFile(&root))) root.Reset();
+  return root;
 }
 
 ComPtr<IStorage> OpenSettingsFile() {
@@ -69,6 +56,8 @@ ComPtr<IStorage> OpenSettingsFile() {
   if (!root) ThrowGeneralFailure();
   return root;
 }
+
+void CommitSettingsFile(IStorage* root) { CheckStorageCall(root->Commit(STGC_DEFAULT)); }
 
 ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name) {
   ComPtr<IStorage> child;
@@ -79,11 +68,21 @@ ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name) {
 void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count) {
   const std::u16string wide_name = AnsiToWide(name);
   ComPtr<IStream> stream;
-  if (FAILED(storage->OpenStream(wide_name.c_str(), nullptr, kOpenReadWrite, 0, stream.Receive()))) {
+  const HRESULT opened = storage->OpenStream(wide_name.c_str(), nullptr, kOpenReadWrite, 0, stream.Receive());
+  if (opened == STG_E_FILENOTFOUND) {
     CheckStorageCall(storage->CreateStream(wide_name.c_str(), kCreateReadWrite, 0, 0, stream.Receive()));
+  } else {
+    CheckStorageCall(opened);
   }
-  stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
-  if (count > 0) stream->Write(bytes, count, nullptr);
+  WriteStreamAtStart(stream.Get(), bytes, count);
+}
+
+void WriteStreamAtStart(IStream* stream, const void* bytes, ULONG count) {
+  CheckStorageCall(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr));
+  if (count == 0) return;
+  ULONG written = 0;
+  CheckStorageCall(stream->Write(bytes, count, &written));
+  if (written != count) ThrowStorageFailure(STG_E_WRITEFAULT);
 }
 
 void WriteStream(IStorage* storage, const CString& name, const CString& value) {
@@ -93,9 +92,10 @@ void WriteStream(IStorage* storage, const CString& name, const CString& value) {
 
 ULONG ReadStreamBytes(IStream* stream, void* buffer, ULONG count) {
   ULONG read = 0;
-  stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
-  if (FAILED(stream->Read(buffer, count, &read))) return 0;
-  return std::min(read, count);
+  CheckStorageCall(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr));
+  CheckStorageCall(stream->Read(buffer, count, &read));
+  if (read > count) ThrowStorageFailure(STG_E_READFAULT);
+  return read;
 }
 
 CString ReadStream(IStream* stream) {

@@ -21,13 +21,18 @@ inline constexpr DWORD kCreateReadWrite = STGM_CREATE | STGM_READWRITE | STGM_SH
 inline constexpr ULONG kValueReadLimit = 10000;
 
 // The root storage of the settings file, or none. A missing file is
-// created; a file that is not a readable compound file is kept aside under
-// a dated name and replaced by an empty one; a file that another opener
-// holds, or that may not be opened, is left alone and gives none. A new
-// file is opened to the owner and the scheduler group only.
+// created; a file whose bytes show it is not a readable compound file is
+// kept aside under a dated name and replaced by an empty one. Any other
+// failure (another opener holds it, access refused, a read fault, no
+// room) leaves the file alone and gives none. A new file is opened to the
+// owner and the scheduler group only.
 ComPtr<IStorage> GetCompoundFile();
 // GetCompoundFile, throwing the general failure when it gives none.
 ComPtr<IStorage> OpenSettingsFile();
+// Makes the changes made through root durable before it is released;
+// throws the storage failure when they could not be kept (they are then
+// undone, the file as it was).
+void CommitSettingsFile(IStorage* root);
 
 // A new, empty child storage name of parent; an element of that name is
 // destroyed first, with everything below it. Throws a storage failure.
@@ -36,14 +41,18 @@ ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name);
 // Writes count bytes at the start of the stream name of storage, opening it
 // or creating it. The stream is never shortened: older bytes beyond the new
 // ones stay. Throws a storage failure when the stream can be neither opened
-// nor created.
+// nor created, or the bytes not all written.
 void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count);
+// Writes count bytes at the start of an open stream; throws a storage
+// failure unless all of them were written.
+void WriteStreamAtStart(IStream* stream, const void* bytes, ULONG count);
 // Writes the stored form of value into the stream name; an empty value
 // writes nothing (a new stream stays empty, an existing one keeps its
 // bytes).
 void WriteStream(IStorage* storage, const CString& name, const CString& value);
 
-// Reads up to count bytes from the start of stream; a failing read reads 0.
+// Reads up to count bytes from the start of stream (fewer when the stream
+// is shorter); throws a storage failure when the read fails.
 ULONG ReadStreamBytes(IStream* stream, void* buffer, ULONG count);
 // The text held by a value stream (its first kValueReadLimit bytes); the
 // empty text when the stream is empty or starts with 0x00.

@@ -26,10 +26,13 @@ class ElementName {
 void ForEachElement(IStorage* storage, const std::function<bool(const CString& name, DWORD type)>& visit) {
   ComPtr<IEnumSTATSTG> elements;
   CheckStorageCall(storage->EnumElements(0, nullptr, 0, elements.Receive()));
-  STATSTG element{};
-  while (elements->Next(1, &element, nullptr) == S_OK) {
+  for (;;) {
+    STATSTG element{};
+    const HRESULT hr = elements->Next(1, &element, nullptr);
+    if (hr == S_FALSE) return;
+    CheckStorageCall(hr);
     const ElementName name(element.pwcsName);
-    if (!visit(name.Text(), element.type)) break;
+    if (!visit(name.Text(), element.type)) return;
   }
 }
 

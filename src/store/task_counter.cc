@@ -44,8 +44,7 @@ int32_t ReadCounter(IStream* counter) {
 void WriteCounter(IStream* counter, unsigned int value) {
   // The counter only grows, so its new digits always cover the old ones.
   const CString digits = DecimalText(static_cast<uint32_t>(value));
-  counter->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr);
-  counter->Write(digits.GetString(), static_cast<ULONG>(digits.GetLength()), nullptr);
+  WriteStreamAtStart(counter, digits.GetString(), static_cast<ULONG>(digits.GetLength()));
 }
 
 bool TaskStorageExists(IStorage* pStgTasks, unsigned int nIdTask) {
@@ -96,11 +95,14 @@ unsigned int GetNextTaskId(IStorage* pStgTasks) {
 }
 
 unsigned int GetNextFreeTaskId(IStorage* pStgTasks) {
-  unsigned int nIdTask;
-  do {
+  unsigned int nIdTask = 0;
+  for (;;) {
+    const unsigned int previous = nIdTask;
     nIdTask = GetNextTaskId(pStgTasks);
-  } while (TaskStorageExists(pStgTasks, nIdTask));
-  return nIdTask;
+    // A counter that does not move on would be searched forever.
+    if (nIdTask <= previous) ThrowGeneralFailure();
+    if (!TaskStorageExists(pStgTasks, nIdTask)) return nIdTask;
+  }
 }
 
 }  // namespace zrsched

@@ -132,6 +132,7 @@ unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask) {
   const ComPtr<IStorage> tasks = OpenOrCreateStorageTasks(root.Get());
   if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
   WriteTaskStorage(tasks.Get(), nIdTask, task);
+  CommitSettingsFile(root.Get());
   return nIdTask;
 }
 
@@ -139,6 +140,7 @@ void DeleteTask(unsigned int nIdTask) {
   const ComPtr<IStorage> root = OpenSettingsFile();
   const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
   DestroyTaskStorage(tasks.Get(), nIdTask);
+  CommitSettingsFile(root.Get());
 }
 
 void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
@@ -149,6 +151,7 @@ void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
   DestroyTaskStorage(tasks.Get(), nIdTask);
   if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
   WriteTaskStorage(tasks.Get(), nIdTask, task);
+  CommitSettingsFile(root.Get());
 }
 
 void ReadTask(unsigned int nIdTask, CTaskConfig& task) {
