@@ -206,8 +206,10 @@ void CompoundFile::Commit() {
   if (log_->FileBehind()) poisoned_ = true;
 }
 
-// Forgets the session's changes; the file is as before the session.
-void CompoundFile::Undo() {
+void CompoundFile::Revert() {
+  // A session without changes has nothing to forget, and what it learned
+  // of the file stays good for the next one.
+  if (!file_ || !file_->HasChanges()) return;
   poisoned_ = true;
   file_->Discard();
 }
@@ -219,10 +221,10 @@ HRESULT CompoundFile::Flush() {
     Commit();
     return S_OK;
   } catch (const Failure& failure) {
-    Undo();
+    Revert();
     return failure.code;
   } catch (const std::bad_alloc&) {
-    Undo();
+    Revert();
     return STG_E_INSUFFICIENTMEMORY;
   }
 }

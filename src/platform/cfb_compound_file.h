@@ -54,6 +54,9 @@ class CompoundFile {
   // session made durable whose writing into the file failed answers S_OK
   // and ends the same way; the next open completes the file.
   HRESULT Flush();
+  // Forgets every change since the last Flush and, when there were any,
+  // ends the session's changes as a failing Flush does.
+  void Revert();
   // Ends the session: the changes are made final as Flush makes them, or
   // undone when an operation failed halfway; the lock is released. Later
   // calls on the session's objects fail. Whoever must know whether the
@@ -110,7 +113,6 @@ class CompoundFile {
   void MoveOutOfMiniStream(StreamData& stream, uint64_t new_size);
   void UpdateRootEntry();
   void Commit();
-  void Undo();
 
   std::string path_;
   LockedFile file_lock_;

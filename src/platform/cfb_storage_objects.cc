@@ -234,6 +234,12 @@ class Storage final : public Object<IStorage> {
     return file_->IsClosed() || file_->IsPoisoned() ? STG_E_REVERTED : S_OK;
   }
 
+  HRESULT Revert() override {
+    if (file_->IsClosed()) return STG_E_REVERTED;
+    if (id_ == kRootEntry) file_->Revert();
+    return S_OK;
+  }
+
  private:
   void* NewChild(uint32_t id, DWORD mode, EntryType type) {
     if (type == EntryType::kStream) return static_cast<IStream*>(new Stream(file_, id, mode));

@@ -131,6 +131,10 @@ struct IStorage : IUnknownLike {
   // answers whether that succeeded (a failure undoes the changes and ends
   // the file's session); on any other storage, nothing to do.
   virtual HRESULT Commit(DWORD grfCommitFlags) = 0;
+  // On the root, forgets every change since the last commit; when there
+  // were any, the file's session ends (later calls fail with
+  // STG_E_REVERTED). On any other storage, nothing to do.
+  virtual HRESULT Revert() = 0;
 };
 
 struct IStream : IUnknownLike {

@@ -52,8 +52,8 @@ constexpr SchedulerField kSchedulerFields[] = {
 }  // namespace
 
 void WriteScheduler(const CSchedConfig& config) {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> scheduler = WriteStorage(root.Get(), kSchedulerStorage);
+  SettingsSession session;
+  const ComPtr<IStorage> scheduler = WriteStorage(session.root(), kSchedulerStorage);
   WriteStream(scheduler.Get(), "Icone", config.GetStrIcone());
   WriteStream(scheduler.Get(), "Delai", config.GetStrDelai());
   WriteStream(scheduler.Get(), "Timeout", config.GetStrTimeout());
@@ -70,14 +70,14 @@ void WriteScheduler(const CSchedConfig& config) {
   WriteStream(default_user.Get(), "MailPass", config.GetMailPass());
   WriteStream(default_user.Get(), "MailTaskType", config.GetStrMailNotificationType());
   WriteStream(default_user.Get(), "MailTaskList", MailTaskListText(config));
-  CommitSettingsFile(root.Get());
+  session.Commit();
 }
 
 void ReadScheduler(CSchedConfig& config, const CString& szStgSearch) {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  ForEachElement(root.Get(), [&](const CString& name, DWORD type) {
+  SettingsSession session;
+  ForEachElement(session.root(), [&](const CString& name, DWORD type) {
     if (type != STGTY_STORAGE || name != szStgSearch) return true;
-    ReadSchedulerStorage(OpenChildStorage(root.Get(), name, kOpenReadOnly).Get(), config);
+    ReadSchedulerStorage(OpenChildStorage(session.root(), name, kOpenReadOnly).Get(), config);
     return false;
   });
 }

@@ -23,12 +23,16 @@ bool ProvesDamage(HRESULT hr) {
   return hr == STG_E_FILEALREADYEXISTS || hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
 }
 
+// The new, empty file is made durable at once: it stays whatever becomes
+// of the operation that made it.
 HRESULT CreateSettingsFile(const std::u16string& path, ComPtr<IStorage>* root) {
-  const HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
+  HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
   if (FAILED(hr)) return hr;
   // The file holds passwords: the scheduler's accounts only.
   RestrictToSchedulerGroup(ToHostPath(g_szZEDORIR), kSchedulerReadWrite);
-  return S_OK;
+  hr = (*root)->Commit(STGC_DEFAULT);
+  if (FAILED(hr)) root->Reset();
+  return hr;
 }
 
 // Opens the settings file, creating it when there is none and replacing
@@ -51,13 +55,18 @@ ComPtr<IStorage> GetCompoundFile() {
   return root;
 }
 
-ComPtr<IStorage> OpenSettingsFile() {
-  ComPtr<IStorage> root = GetCompoundFile();
-  if (!root) ThrowGeneralFailure();
-  return root;
+SettingsSession::SettingsSession() : root_(GetCompoundFile()) {
+  if (!root_) ThrowGeneralFailure();
 }
 
-void CommitSettingsFile(IStorage* root) { CheckStorageCall(root->Commit(STGC_DEFAULT)); }
+SettingsSession::~SettingsSession() {
+  if (!committed_) root_->Revert();
+}
+
+void SettingsSession::Commit() {
+  committed_ = true;
+  CheckStorageCall(root_->Commit(STGC_DEFAULT));
+}
 
 ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name) {
   ComPtr<IStorage> child;

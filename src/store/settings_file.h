@@ -27,12 +27,28 @@ inline constexpr ULONG kValueReadLimit = 10000;
 // room) leaves the file alone and gives none. A new file is opened to the
 // owner and the scheduler group only.
 ComPtr<IStorage> GetCompoundFile();
-// GetCompoundFile, throwing the general failure when it gives none.
-ComPtr<IStorage> OpenSettingsFile();
-// Makes the changes made through root durable before it is released;
-// throws the storage failure when they could not be kept (they are then
-// undone, the file as it was).
-void CommitSettingsFile(IStorage* root);
+// The settings file open for one store operation. What the operation
+// changes is kept only when it commits: an operation that fails before,
+// whatever stops it, leaves the file as it was.
+class SettingsSession {
+ public:
+  // Opens the file as GetCompoundFile does; throws the general failure
+  // when it gives none.
+  SettingsSession();
+  SettingsSession(const SettingsSession&) = delete;
+  SettingsSession& operator=(const SettingsSession&) = delete;
+  // Forgets the changes unless they were committed.
+  ~SettingsSession();
+
+  IStorage* root() const { return root_.Get(); }
+  // Makes the changes durable; throws the storage failure when they could
+  // not be kept (they are then undone).
+  void Commit();
+
+ private:
+  ComPtr<IStorage> root_;
+  bool committed_ = false;
+};
 
 // A new, empty child storage name of parent; an element of that name is
 // destroyed first, with everything below it. Throws a storage failure.

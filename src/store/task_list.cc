@@ -22,8 +22,8 @@ struct TaskNumbers {
 };
 
 TaskNumbers CollectTaskNumbers() {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  SettingsSession session;
+  const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   TaskNumbers found;
   ForEachElement(tasks.Get(), [&](const CString& name, DWORD type) {
     if (type != STGTY_STORAGE) return true;

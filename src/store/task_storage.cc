@@ -128,35 +128,35 @@ bool ReadRecordValue(IStream* stream, const CString& name, CTaskConfig& task) {
 }  // namespace
 
 unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask) {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> tasks = OpenOrCreateStorageTasks(root.Get());
+  SettingsSession session;
+  const ComPtr<IStorage> tasks = OpenOrCreateStorageTasks(session.root());
   if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
   WriteTaskStorage(tasks.Get(), nIdTask, task);
-  CommitSettingsFile(root.Get());
+  session.Commit();
   return nIdTask;
 }
 
 void DeleteTask(unsigned int nIdTask) {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  SettingsSession session;
+  const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   DestroyTaskStorage(tasks.Get(), nIdTask);
-  CommitSettingsFile(root.Get());
+  session.Commit();
 }
 
 void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
   // One open of the settings file for both steps: the delete, then the
   // write under the same number.
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  SettingsSession session;
+  const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   DestroyTaskStorage(tasks.Get(), nIdTask);
   if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
   WriteTaskStorage(tasks.Get(), nIdTask, task);
-  CommitSettingsFile(root.Get());
+  session.Commit();
 }
 
 void ReadTask(unsigned int nIdTask, CTaskConfig& task) {
-  const ComPtr<IStorage> root = OpenSettingsFile();
-  const ComPtr<IStorage> tasks = OpenStorageTasks(root.Get());
+  SettingsSession session;
+  const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   const ComPtr<IStorage> storage = OpenChildStorageIfPresent(tasks.Get(), TaskStorageName(nIdTask), kOpenReadOnly);
   if (!storage) ThrowGeneralFailure();
   ReadTaskStorage(storage.Get(), task);

@@ -46,6 +46,7 @@ class StorageWithLockBytes : public IStorage {
   HRESULT DestroyElement(const WCHAR*) override { return E_FAIL; }
   HRESULT Stat(STATSTG*, DWORD) override { return E_FAIL; }
   HRESULT Commit(DWORD) override { return E_FAIL; }
+  HRESULT Revert() override { return E_FAIL; }
 
  private:
   class OneElement : public IEnumSTATSTG {

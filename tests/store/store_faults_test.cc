@@ -1,0 +1,205 @@
+// Every store operation, with each of its file calls made to fail in turn:
+// whatever the failure, the operation answers truthfully, the settings
+// file and the last-run file hold what they held before or what the
+// operation makes of them, nothing hangs and nothing is set aside.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/file_calls.h"
+#include "store/store_test_support.h"
+#include "zrsched/config_store.h"
+
+namespace zrsched::testing {
+namespace {
+
+// The whole tree below storage, every stream with its bytes.
+std::string TreeText(IStorage* storage, const std::string& indent = "") {
+  ComPtr<IEnumSTATSTG> elements;
+  if (FAILED(storage->EnumElements(0, nullptr, 0, elements.Receive()))) return indent + "<unreadable>\n";
+  std::string text;
+  STATSTG element{};
+  while (elements->Next(1, &element, nullptr) == S_OK) {
+    const std::u16string name = element.pwcsName;
+    CoTaskMemFree(element.pwcsName);
+    text += indent + WideToAnsi(name.c_str()).GetString();
+    if (element.type == STGTY_STORAGE) {
+      ComPtr<IStorage> child;
+      if (FAILED(storage->OpenStorage(name.c_str(), nullptr, 0x10, nullptr, 0, child.Receive()))) {
+        return text + " <unopenable>\n";
+      }
+      text += "/\n" + TreeText(child.Get(), indent + "  ");
+      continue;
+    }
+    ComPtr<IStream> stream;
+    if (FAILED(storage->OpenStream(name.c_str(), nullptr, 0x10, 0, stream.Receive()))) {
+      return text + " <unopenable>\n";
+    }
+    char bytes[512];
+    ULONG read = 0;
+    text += " =";
+    while (SUCCEEDED(stream->Read(bytes, sizeof bytes, &read)) && read > 0) text.append(bytes, read);
+    text += "\n";
+  }
+  return text;
+}
+
+// What the store holds, in its two files.
+struct Holdings {
+  std::string settings;
+  std::string last_runs;
+  bool operator==(const Holdings&) const = default;
+};
+
+CTaskConfig SampleTask(const char* name) {
+  CTaskConfig task;
+  task.SetName(name);
+  task.SetPath("C:\\Tools\\run.exe");
+  task.LastRunTime = CTime(1700000000);
+  task.LastRunValue = 7;
+  return task;
+}
+
+struct Operation {
+  const char* name;
+  // Runs the operation; true when it answered success.
+  std::function<bool()> run;
+};
+
+std::vector<Operation> Operations() {
+  return {
+      {"insert", [] { CTaskConfig t = SampleTask("third"); return ConfigInsertTask(t) == 3u; }},
+      {"modify", [] { CTaskConfig t = SampleTask("renamed"); return ConfigModifyTask(1, t) == 0u; }},
+      {"delete", [] { return ConfigDeleteTask(1) == 0u; }},
+      {"write scheduler",
+       [] {
+         CSchedConfig config;
+         config.SetMailServer("smtp.example.org");
+         config.SetDelai(45);
+         return ConfigWriteScheduler(config) == 0u;
+       }},
+      {"write last run",
+       [] {
+         CTaskConfig t = SampleTask("first");
+         t.LastRunTime = CTime(1800000000);
+         return ConfigWriteTaskLRI(2, t) == 0u;
+       }},
+      // A read answers success only with the values stored.
+      {"read task",
+       [] {
+         CTaskConfig t;
+         return ConfigReadTask(1, t) == 0u && t.GetName() == "first" && t.LastRunValue == 7;
+       }},
+      {"read scheduler",
+       [] {
+         CSchedConfig config;
+         return ConfigReadScheduler(config) == 0u && config.GetMailServer() == "mail.example.org";
+       }},
+      {"list",
+       [] {
+         LONG* ids = ConfigGetAllTaskIDs();
+         const bool listed = ids && ids[0] == 1 && ids[1] == 2 && ids[2] == 0;
+         ConfigRemoveAllIDs(ids);
+         return listed;
+       }},
+  };
+}
+
+struct FaultKind {
+  const char* name;
+  int error;
+  bool short_count;
+};
+
+constexpr FaultKind kFaultKinds[] = {
+    {"EIO", EIO, false},   {"ENOSPC", ENOSPC, false}, {"EACCES", EACCES, false},
+    {"EFBIG", EFBIG, false}, {"short count", EIO, true},
+};
+
+class StoreFaultsTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    CSchedConfig config;
+    config.SetMailServer("mail.example.org");
+    ASSERT_EQ(ConfigWriteScheduler(config), 0u);
+    for (const char* name : {"first", "second"}) {
+      CTaskConfig task = SampleTask(name);
+      const unsigned int id = ConfigInsertTask(task);
+      ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
+    }
+    baseline_settings_ = ReadFileBytes(SettingsPath());
+    baseline_last_runs_ = ReadFileBytes(LastRunPath());
+  }
+  void TearDown() override { files::ClearFault(); }
+
+  // Puts both files back as the set-up left them, without a log.
+  void Restore() {
+    std::filesystem::remove(SettingsPath().string() + "-log");
+    WriteFileBytes(SettingsPath(), baseline_settings_);
+    WriteFileBytes(LastRunPath(), baseline_last_runs_);
+  }
+
+  Holdings Hold() const {
+    ComPtr<IStorage> root = TryOpenRoot();
+    return {root ? TreeText(root.Get()) : "<no file>", ReadFileBytes(LastRunPath())};
+  }
+
+  // Files beside the settings file that hold someone's settings aside.
+  int KeptAside() const {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) {
+      count += entry.path().filename().string().find(".damaged-") != std::string::npos;
+    }
+    return count;
+  }
+
+  // The holdings after op runs on the restored files without a fault.
+  Holdings Outcome(const Operation& op) {
+    Restore();
+    EXPECT_TRUE(op.run()) << op.name;
+    return Hold();
+  }
+
+  std::string baseline_settings_;
+  std::string baseline_last_runs_;
+};
+
+TEST_F(StoreFaultsTest, EveryFailingFileCallIsAnsweredTruthfullyAndLosesNothing) {
+  for (const Operation& op : Operations()) {
+    const Holdings after = Outcome(op);
+    Restore();
+    const Holdings before = Hold();
+    for (const FaultKind& kind : kFaultKinds) {
+      for (const bool persistent : {false, true}) {
+        for (long call = 1;; ++call) {
+          Restore();
+          files::InjectFault({call, kind.error, kind.short_count, persistent});
+          const bool answered_success = op.run();
+          const bool fired = files::FaultFired();
+          files::ClearFault();
+          const std::string where = std::string(op.name) + ", " + kind.name + (persistent ? " from" : " at") +
+                                    " call " + std::to_string(call);
+          const Holdings held = Hold();
+          if (answered_success) {
+            EXPECT_EQ(held, after) << where << ": answered success";
+          } else {
+            EXPECT_TRUE(held.settings == before.settings || held.settings == after.settings) << where;
+            EXPECT_TRUE(held.last_runs == before.last_runs || held.last_runs == after.last_runs) << where;
+          }
+          EXPECT_EQ(KeptAside(), 0) << where;
+          if (!fired) break;
+          ASSERT_LT(call, 1000) << where << ": the operation never ends";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zrsched::testing
