@@ -56,15 +56,6 @@ struct Holdings {
   bool operator==(const Holdings&) const = default;
 };
 
-CTaskConfig SampleTask(const char* name) {
-  CTaskConfig task;
-  task.SetName(name);
-  task.SetPath("C:\\Tools\\run.exe");
-  task.LastRunTime = CTime(1700000000);
-  task.LastRunValue = 7;
-  return task;
-}
-
 struct Operation {
   const char* name;
   // Runs the operation; true when it answered success.

@@ -20,6 +20,7 @@
 #include "platform/com_ptr.h"
 #include "platform/structured_storage.h"
 #include "support/temp_state_dir.h"
+#include "zrsched/task_config.h"
 
 namespace zrsched::testing {
 
@@ -37,6 +38,16 @@ inline std::string ReadFileBytes(const std::filesystem::path& path) {
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A task with a name, a program and a last run.
+inline CTaskConfig SampleTask(const char* name) {
+  CTaskConfig task;
+  task.SetName(name);
+  task.SetPath("C:\\Tools\\run.exe");
+  task.LastRunTime = CTime(1700000000);
+  task.LastRunValue = 7;
+  return task;
 }
 
 class StoreTest : public ::testing::Test {
