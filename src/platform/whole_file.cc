@@ -22,6 +22,7 @@ FileOutcome OpenFailure() {
       return FileOutcome::kMissing;
     case EACCES:
     case EPERM:
+    case ELOOP:  // a link, which is never followed
       return FileOutcome::kNotPermitted;
     default:
       return FileOutcome::kFailed;

@@ -19,7 +19,7 @@ namespace zrsched {
 enum class FileOutcome {
   kDone,
   kMissing,       // there is no such file
-  kNotPermitted,  // the file is there but may not be opened
+  kNotPermitted,  // the file is there but may not be opened (or is a link)
   kFailed,        // the file could not be read or written (errno tells)
 };
 

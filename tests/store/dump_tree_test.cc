@@ -100,6 +100,19 @@ TEST_F(DumpTreeTest, UnwritableDumpFileReportsTheFileError) {
   EXPECT_EQ(StreamBytes({"S", "V"}), Stored("x"));
 }
 
+TEST_F(DumpTreeTest, LinkAtTheDumpFileIsNeverFollowed) {
+  PutStream({"S", "V"}, Stored("x"));
+  const std::filesystem::path victim = root_ / "victim";
+  testing::WriteFileBytes(victim, "keep");
+  chmod(victim.c_str(), 0666);
+  std::filesystem::create_symlink(victim, root_ / "DumpTree.txt");
+  EXPECT_EQ(DumpTree(), 1u);
+  EXPECT_EQ(testing::ReadFileBytes(victim), "keep");
+  struct stat info {};
+  ASSERT_EQ(stat(victim.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666u);
+}
+
 TEST_F(DumpTreeTest, DumpFileIsForTheSchedulerAccountsOnly) {
   PutStream({"S", "V"}, Stored("x"));
   testing::WriteFileBytes(root_ / "DumpTree.txt", "older and longer content");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/file_calls.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"
@@ -38,6 +39,13 @@ class LastRunFileTest : public testing::StoreTest {
   void Write(unsigned int id, int32_t time, int32_t value) {
     CTaskConfig task = RunAt(time, value);
     ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
+  }
+  // DeleteTaskLRI inside the store frame, as ConfigDeleteTask runs it.
+  unsigned int Delete(unsigned int id) {
+    return RunStoreOperation([&] {
+      DeleteTaskLRI(id);
+      return kStoreSuccess;
+    });
   }
   // ReadTaskLRI inside the store frame, as ConfigReadTask runs it.
   unsigned int Read(unsigned int id, CTaskConfig& task) {
@@ -148,13 +156,36 @@ TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
   EXPECT_EQ(task.LastRunValue, -1);
 }
 
-TEST_F(LastRunFileTest, UnreadableFileFailsTheWriteAndKeepsItsRecords) {
+TEST_F(LastRunFileTest, UnopenableFileFailsTheWriteAndIsNoFileToAReader) {
   // A link to itself exists but can never be opened.
   std::filesystem::create_symlink(LastRunPath(), LastRunPath());
   CTaskConfig task = RunAt(1, 1);
   EXPECT_EQ(ConfigWriteTaskLRI(5, task), 1u);
+  EXPECT_EQ(Delete(5), 1u);
   EXPECT_TRUE(std::filesystem::is_symlink(LastRunPath()));
+  EXPECT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunValue, 1);
+}
+
+TEST_F(LastRunFileTest, FailingReadOfAnOpenedFileIsAFailure) {
+  Write(5, 50, 5);
+  CTaskConfig task = RunAt(1, 1);
+  files::InjectFault({2, EIO, false, false});  // the open goes through, the read fails
   EXPECT_EQ(Read(5, task), 1u);
+  files::ClearFault();
+  EXPECT_EQ(task.LastRunValue, 1);
+}
+
+TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed) {
+  Write(1, 10, 1);
+  const std::filesystem::path leftover = LastRunPath().string() + ".new";
+  const std::filesystem::path victim = root_ / "victim";
+  WriteFileBytes(victim, "keep");
+  std::filesystem::create_symlink(victim, leftover);
+  Write(2, 20, 2);
+  EXPECT_EQ(ReadFileBytes(victim), "keep");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
+  EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2));
 }
 
 TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
