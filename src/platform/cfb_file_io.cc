@@ -87,6 +87,15 @@ void Truncate(int fd, uint64_t length) {
   }
 }
 
+void ReserveSpace(int fd, uint64_t length, uint64_t new_length) {
+  if (new_length <= length) return;
+  const off_t offset = static_cast<off_t>(length), size = static_cast<off_t>(new_length - length);
+  while (files::Allocate(fd, FALLOC_FL_KEEP_SIZE, offset, size) != 0) {
+    if (errno == EOPNOTSUPP || errno == ENOSYS) return;
+    if (errno != EINTR) FailWrite();
+  }
+}
+
 void SyncFile(int fd) {
   if (SyncDisabled()) return;
   if (files::SyncData(fd) != 0 && errno != EINVAL) FailWrite();

@@ -25,6 +25,10 @@ size_t ReadAt(int fd, void* data, size_t size, uint64_t offset);
 // STG_E_WRITEFAULT.
 void WriteAt(int fd, const void* data, size_t size, uint64_t offset);
 void Truncate(int fd, uint64_t length);
+// Sets aside disk space for the file to grow from length to new_length,
+// without changing its length, so that writing there later cannot run
+// out of room. Nothing happens where the system cannot set space aside.
+void ReserveSpace(int fd, uint64_t length, uint64_t new_length);
 void SyncFile(int fd);
 // Makes the directory holding path durable (its entries created or removed).
 void SyncDirectoryOf(const std::string& path);

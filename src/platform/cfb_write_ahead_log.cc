@@ -354,6 +354,9 @@ void WriteAheadLog::OpenForWriting() {
 
 void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length) {
   if (pages.empty()) return;
+  // Room for the file to grow is taken first: a session the log holds is
+  // then never kept from the file by a full disk.
+  ReserveSpace(main_fd_, main_length_, new_length);
   OpenForWriting();
   // The sessions already in the log reach the disk with the file's sync
   // before the log lets go of them.

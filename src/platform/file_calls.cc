@@ -82,6 +82,9 @@ ssize_t Write(int fd, const void* data, size_t size) {
 }
 
 int Truncate(int fd, off_t length) { return Plain([&] { return ftruncate(fd, length); }); }
+int Allocate(int fd, int mode, off_t offset, off_t length) {
+  return Plain([&] { return fallocate(fd, mode, offset, length); });
+}
 int Sync(int fd) { return Plain([&] { return fsync(fd); }); }
 int SyncData(int fd) { return Plain([&] { return fdatasync(fd); }); }
 int Lock(int fd, int operation) { return Plain([&] { return flock(fd, operation); }); }

@@ -18,6 +18,7 @@ ssize_t ReadAt(int fd, void* data, size_t size, off_t offset);
 ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset);
 ssize_t Write(int fd, const void* data, size_t size);
 int Truncate(int fd, off_t length);
+int Allocate(int fd, int mode, off_t offset, off_t length);  // fallocate
 int Sync(int fd);      // data and metadata
 int SyncData(int fd);  // data, and the metadata needed to read it
 int Lock(int fd, int operation);  // flock

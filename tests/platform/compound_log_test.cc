@@ -1,6 +1,7 @@
 // The log beside a compound file: it stays bounded however many sessions
-// commit, and a file that another program rewrote in place keeps what that
-// program wrote: the log's sessions are never written over it.
+// commit, and a file that another program rewrote in place (another file's
+// content, or a backup of its own) keeps what that program wrote: the log's
+// sessions are never written over it.
 
 #include <sys/stat.h>
 
@@ -58,6 +59,21 @@ TEST_F(CompoundLog, FileRewrittenInPlaceByAnotherProgramKeepsItsContent) {
   expected["Mine"] = "again";
   ASSERT_EQ(ReadTree(path, &read), S_OK);
   EXPECT_TRUE(read == expected) << Describe(read);
+}
+
+TEST_F(CompoundLog, BackupCopiedOverTheFileAfterItsLastSessionIsKept) {
+  const std::string path = dir_.File("settings.par");
+  ASSERT_EQ(WriteTree(path, {{"Mine", "1"}}), S_OK);
+  ASSERT_EQ(AddStream(path, "Mine", Pattern(700, 1)), S_OK);
+  const std::string backup = ReadFileBytes(path);
+  ASSERT_EQ(AddStream(path, "Mine", Pattern(700, 2)), S_OK);
+  // Restored in place, as a copy over the file does: the same inode, and the
+  // header of the state the last session started from.
+  WriteFileBytes(path, backup);
+
+  Tree read;
+  ASSERT_EQ(ReadTree(path, &read), S_OK);
+  EXPECT_EQ(read["Mine"], Pattern(700, 1));
 }
 
 TEST_F(CompoundLog, IsReadableByWhoeverMayReadTheFileOnly) {

@@ -1,0 +1,96 @@
+// The program on a file system that fills up: a change that cannot be
+// stored is reported as a failure, what was stored stays readable, nothing
+// is set aside, and once there is room again everything works.
+
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace zrcli_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A small file system of its own, mounted while the object lives.
+class SmallFileSystem {
+ public:
+  explicit SmallFileSystem(const std::string& where) : where_(where) {
+    fs::create_directories(where_);
+    mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=2m,mode=0755") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool mounted() const { return mounted_; }
+
+  // Writes a filler file until no byte more fits.
+  void Fill() const {
+    std::ofstream filler(where_ + "/filler", std::ios::binary);
+    const std::vector<char> block(4096, 'x');
+    while (filler.write(block.data(), block.size())) {
+    }
+    filler.close();
+    std::ofstream tail(where_ + "/filler-tail", std::ios::binary);
+    while (tail.put('x') && tail.flush()) {
+    }
+  }
+  void Free() const {
+    fs::remove(where_ + "/filler");
+    fs::remove(where_ + "/filler-tail");
+  }
+
+ private:
+  std::string where_;
+  bool mounted_ = false;
+};
+
+int KeptAside(const std::string& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    count += entry.path().filename().string().find(".damaged-") != std::string::npos;
+  }
+  return count;
+}
+
+TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  ProgramRunner runner;
+  SmallFileSystem disk(runner.Dir() + "/disk");
+  if (!disk.mounted()) GTEST_SKIP() << "this system does not let the test mount a file system";
+  const std::string root = runner.Dir() + "/disk/root";
+  ASSERT_EQ(runner.Run({"setup", "--root", root}).status, 0);
+  for (const char* name : {"Backup", "Report"}) {
+    ASSERT_EQ(runner.Run({"task", "add", "--name", name, "--path", "/usr/bin/true"}).status, 0);
+  }
+  ASSERT_EQ(runner.Run({"task", "ran", "1"}).status, 0);
+  const std::string listed = runner.Run({"task", "list"}).out;
+
+  disk.Fill();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const ProgramResult added = runner.Run({"task", "add", "--name", std::string(3000, 'n')});
+    EXPECT_NE(added.status, 0) << added.out;
+    EXPECT_FALSE(added.err.empty());
+    const ProgramResult list = runner.Run({"task", "list"});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out, listed);
+  }
+  EXPECT_EQ(KeptAside(root + "/Config"), 0);
+
+  disk.Free();
+  ASSERT_EQ(runner.Run({"task", "add", "--name", "Third", "--path", "/usr/bin/true"}).status, 0);
+  const std::string after = runner.Run({"task", "list"}).out;
+  for (const char* name : {"Backup", "Report", "Third"}) EXPECT_NE(after.find(name), std::string::npos) << after;
+}
+
+}  // namespace
+}  // namespace zrcli_test
