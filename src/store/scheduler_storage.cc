@@ -107,7 +107,13 @@ unsigned int ConfigWriteScheduler(const CSchedConfig& config) {
 
 unsigned int ConfigReadScheduler(CSchedConfig& config) {
   return zrsched::RunStoreOperation([&] {
-    zrsched::ReadScheduler(config, zrsched::kSchedulerStorage);
+    // Read into a copy: a read that fails halfway leaves the caller's
+    // settings as they were. Assigned, not copy-constructed, so that the
+    // copy has the lists too.
+    CSchedConfig read;
+    read = config;
+    zrsched::ReadScheduler(read, zrsched::kSchedulerStorage);
+    config = read;
     return zrsched::kStoreSuccess;
   });
 }

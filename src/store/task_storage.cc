@@ -199,8 +199,12 @@ unsigned int ConfigDeleteTask(unsigned int nIdTask) {
 
 unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
-    zrsched::ReadTask(nIdTask, task);
-    zrsched::ReadTaskLRI(nIdTask, task);
+    // Read into a copy: a read that fails halfway leaves the caller's task
+    // as it was.
+    CTaskConfig read = task;
+    zrsched::ReadTask(nIdTask, read);
+    zrsched::ReadTaskLRI(nIdTask, read);
+    task = read;
     return zrsched::kStoreSuccess;
   });
 }

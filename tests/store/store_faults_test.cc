@@ -80,16 +80,23 @@ std::vector<Operation> Operations() {
          t.LastRunTime = CTime(1800000000);
          return ConfigWriteTaskLRI(2, t) == 0u;
        }},
-      // A read answers success only with the values stored.
+      // A read answers success only with the values stored, and a failing
+      // one leaves the caller's values as they were.
       {"read task",
        [] {
-         CTaskConfig t;
-         return ConfigReadTask(1, t) == 0u && t.GetName() == "first" && t.LastRunValue == 7;
+         CTaskConfig t = SampleTask("caller's");
+         t.LastRunValue = 3;
+         if (ConfigReadTask(1, t) == 0u) return t.GetName() == "first" && t.LastRunValue == 7;
+         EXPECT_EQ(t.GetName(), "caller's");
+         return false;
        }},
       {"read scheduler",
        [] {
          CSchedConfig config;
-         return ConfigReadScheduler(config) == 0u && config.GetMailServer() == "mail.example.org";
+         config.SetMailServer("caller's");
+         if (ConfigReadScheduler(config) == 0u) return config.GetMailServer() == "mail.example.org";
+         EXPECT_EQ(config.GetMailServer(), "caller's");
+         return false;
        }},
       {"list",
        [] {
