@@ -8,14 +8,15 @@
 // page last, without syncing the file. The file is synced when the log is
 // emptied, which happens once the log passes a size or after recovery.
 //
-// Every open, while it holds the file's lock, checks the log: when the last
-// session in it was written since the machine started and the file shows
-// its header, the file holds everything. Otherwise, when a process died
-// while writing the file or the machine stopped with writes not yet on
-// disk, every whole session of the log is written into the file again, in
-// order; a torn last session was never begun in the file. A file written
-// by something else since (its header is none the log knows) keeps what
-// it holds, and the log is emptied.
+// Every open, while it holds the file's lock, checks the log. Within the
+// boot of the last session, a stamp written after the file was brought up
+// to date tells whether the file still is as the library left it (it then
+// holds everything), was changed by something else since (it keeps what it
+// holds, and the log is emptied), or was never finished (a writer stopped
+// or failed while writing it: every whole session of the log is written
+// into the file again, in order; a torn last session was never begun in
+// the file). After a restart, a file showing a header the log knows has
+// the sessions written again.
 
 #include <cstdint>
 #include <string>
