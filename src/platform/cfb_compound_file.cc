@@ -93,7 +93,10 @@ HRESULT CompoundFile::Load() {
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
   file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), status.size);
-  if (!Remember(TakeSessionMemory(status, bytes))) Attach();
+  if (!Remember(TakeSessionMemory(status, bytes))) {
+    Attach();
+    SkipKnownUsedSpace();
+  }
   return S_OK;
 }
 
@@ -139,6 +142,16 @@ void CompoundFile::Attach() {
   if (root.type != EntryType::kRoot) Corrupt();
   mini_fat_ = std::make_unique<MiniFat>(*file_, header_, *fat_, root.start, root.size);
   open_.insert(kRootEntry);
+}
+
+// Where the last session of this library left the file, free space need
+// not be searched for from the start.
+void CompoundFile::SkipKnownUsedSpace() {
+  const std::optional<FreeSpaceStarts>& free = log_->KnownFreeSpace();
+  if (!free) return;
+  fat_->free_space().StartAt(free->fat);
+  directory_->free_space().StartAt(free->directory);
+  mini_fat_->free_space().StartAt(free->mini_fat);
 }
 
 HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_ptr<CompoundFile>* out) {
@@ -194,7 +207,8 @@ void CompoundFile::Commit() {
   uint8_t bytes[kHeaderSize];
   header_.Serialize(bytes);
   file_->Write(0, 0, kHeaderSize, bytes);
-  file_->Commit(*log_);
+  file_->Commit(*log_, FreeSpaceStarts{fat_->free_space().Lowest(), directory_->free_space().Lowest(),
+                                       mini_fat_->free_space().Lowest()});
   // The session is durable now. One the file lags behind, or whose file
   // can no longer be examined, is not remembered: the next open completes
   // the file from the log first.

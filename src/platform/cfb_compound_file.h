@@ -99,6 +99,7 @@ class CompoundFile {
   HRESULT Load();
   void InitializeEmpty();
   void Attach();
+  void SkipKnownUsedSpace();
   bool Remember(std::unique_ptr<SessionMemory> memory);
   void Remember();
   void Memorize();

@@ -31,6 +31,7 @@ class Directory {
   uint32_t Allocate();
   // The entry becomes unused.
   void Release(uint32_t id);
+  FreeSpace& free_space() { return free_; }
 
  private:
   uint32_t EntriesPerSector() const { return file_->PageSize() / kEntrySize; }

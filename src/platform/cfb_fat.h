@@ -6,6 +6,7 @@
 // freed sectors first, lowest first, then scans for free entries once, and
 // adds FAT (and DIFAT) sectors when the table is full.
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <vector>
@@ -20,6 +21,18 @@ namespace zrsched::cfb {
 struct FreeSpace {
   std::set<uint32_t> known;  // entries freed or found free
   uint64_t scanned = 0;      // entries below this were looked at
+
+  // No entry below this is free.
+  uint32_t Lowest() const {
+    const uint64_t lowest = known.empty() ? scanned : std::min<uint64_t>(*known.begin(), scanned);
+    return static_cast<uint32_t>(std::min<uint64_t>(lowest, UINT32_MAX));
+  }
+  // Takes the word of the file's last writer that no entry below from is
+  // free.
+  void StartAt(uint32_t from) {
+    known.clear();
+    scanned = from;
+  }
 };
 
 class Fat final : public ChainLinks {
@@ -41,6 +54,7 @@ class Fat final : public ChainLinks {
   uint32_t Allocate();
   void Free(uint32_t sector);
   void FreeChain(Chain& chain);
+  FreeSpace& free_space() { return free_; }
 
  private:
   uint32_t EntriesPerSector() const { return file_->PageSize() / 4; }

@@ -32,6 +32,7 @@ class MiniFat final : public ChainLinks {
   // grows to hold it.
   uint32_t Allocate();
   void FreeChain(Chain& chain);
+  FreeSpace& free_space() { return free_; }
 
   // The page and offset of a byte of the mini stream.
   void Locate(uint64_t stream_offset, uint64_t* page, uint32_t* offset);

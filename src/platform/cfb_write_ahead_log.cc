@@ -53,11 +53,12 @@ constexpr uint64_t kLogCapacity = 1 << 20;
 // The stamp, in the log's last bytes (after the sessions, when one session
 // alone passes them): the file's change time and length once the library
 // had written the last session into it, the end of the sessions it speaks
-// for, and a salted checksum. A stamp that speaks for other sessions, or
+// for, where the file's free space begins, and a salted checksum. A stamp that speaks for other sessions, or
 // none, means the last session may not be in the file.
-constexpr size_t kStampBytes = 28;
+constexpr size_t kStampBytes = 40;
 constexpr uint64_t kStampAt = kLogCapacity - kStampBytes;
-constexpr size_t kStampChangedAt = 0, kStampLengthAt = 8, kStampEndAt = 16, kStampSumAt = 24;
+constexpr size_t kStampChangedAt = 0, kStampLengthAt = 8, kStampEndAt = 16, kStampFatAt = 24, kStampDirectoryAt = 28,
+                 kStampMiniFatAt = 32, kStampSumAt = 36;
 
 uint64_t StampAt(uint64_t end) { return std::max(kStampAt, end); }
 
@@ -145,6 +146,7 @@ enum class Holds { kAll, kPart, kOther };
 struct Settled {
   int64_t changed_ns = 0;
   uint64_t length = 0;
+  FreeSpaceStarts free_space;
 };
 
 // Whether the file holds all of the log (sessions is the log's sessions,
@@ -179,18 +181,22 @@ std::optional<Settled> ReadStamp(int log_fd, uint64_t salt, uint64_t end) {
   if (Get32(stamp + kStampSumAt) != Checksum(salt, stamp, kStampSumAt) || Get64(stamp + kStampEndAt) != end) {
     return std::nullopt;
   }
-  return Settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt)};
+  return Settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt),
+                 {Get32(stamp + kStampFatAt), Get32(stamp + kStampDirectoryAt), Get32(stamp + kStampMiniFatAt)}};
 }
 
 // The common case, read from the log's end without scanning: the file
-// holds the last session, written in this boot.
-bool FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const FileStatus& file, uint32_t file_header) {
-  if (log_end < kHeaderBytes + kHeadBytes + kTrailerBytes) return false;
+// holds the last session, written in this boot, and is as the stamp says.
+std::optional<Settled> FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t log_end, const FileStatus& file,
+                                            uint32_t file_header) {
+  if (log_end < kHeaderBytes + kHeadBytes + kTrailerBytes) return std::nullopt;
   uint8_t trailer[kTrailerBytes];
   Summary last;
-  if (ReadAt(log_fd, trailer, sizeof trailer, log_end - kTrailerBytes) != sizeof trailer) return false;
-  if (!ReadTrailer(trailer, salt, &last) || !last.this_boot) return false;
-  return Judge({last}, ReadStamp(log_fd, salt, log_end), file, file_header) == Holds::kAll;
+  if (ReadAt(log_fd, trailer, sizeof trailer, log_end - kTrailerBytes) != sizeof trailer) return std::nullopt;
+  if (!ReadTrailer(trailer, salt, &last) || !last.this_boot) return std::nullopt;
+  std::optional<Settled> settled = ReadStamp(log_fd, salt, log_end);
+  if (Judge({last}, settled, file, file_header) != Holds::kAll) return std::nullopt;
+  return settled;
 }
 
 }  // namespace
@@ -271,7 +277,10 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
 // the middle leaves the file as this found it, to be judged the same way.
 // A log the file does not come from is emptied without being written.
 void WriteAheadLog::BringFileUpToDate(bool writable) {
-  if (FileHoldsLastSession(fd_, salt_, end_, main_, main_header_sum_)) return;
+  if (const std::optional<Settled> settled = FileHoldsLastSession(fd_, salt_, end_, main_, main_header_sum_)) {
+    free_space_ = settled->free_space;
+    return;
+  }
   std::vector<std::vector<uint8_t>> sessions = Sessions();
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
@@ -352,7 +361,8 @@ void WriteAheadLog::OpenForWriting() {
   SyncDirectoryOf(path_);
 }
 
-void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length) {
+void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length,
+                           const FreeSpaceStarts& starts) {
   if (pages.empty()) return;
   // Room for the file to grow is taken first: a session the log holds is
   // then never kept from the file by a full disk.
@@ -390,7 +400,7 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   main_header_sum_ = new_header;
   try {
     WriteIntoFile(main_fd_, old_length, pages, page_size, new_length);
-    Stamp();
+    Stamp(starts);
   } catch (const Failure&) {
     // The session is durable in the log, which the next open writes into
     // the file again: the file may lag behind, the change is not lost.
@@ -420,12 +430,15 @@ void WriteAheadLog::Append(const std::vector<uint8_t>& session) {
 // Records that the file holds every session of the log, as it stands now.
 // Not synced: it only spares the next open the comparison of the file with
 // the log, and after a restart it is not believed.
-void WriteAheadLog::Stamp() {
+void WriteAheadLog::Stamp(const FreeSpaceStarts& starts) {
   const FileStatus file = StatusOf(main_fd_);
   uint8_t stamp[kStampBytes] = {};
   Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
   Put64(stamp + kStampLengthAt, file.size);
   Put64(stamp + kStampEndAt, end_);
+  Put32(stamp + kStampFatAt, starts.fat);
+  Put32(stamp + kStampDirectoryAt, starts.directory);
+  Put32(stamp + kStampMiniFatAt, starts.mini_fat);
   Put32(stamp + kStampSumAt, Checksum(salt_, stamp, kStampSumAt));
   WriteAt(fd_, stamp, sizeof stamp, StampAt(end_));
 }

@@ -19,6 +19,7 @@
 // the sessions written again.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,12 @@
 #include "platform/cfb_file_status.h"
 
 namespace zrsched::cfb {
+
+// Where a session may start looking for free space: no free FAT sector,
+// directory entry or mini sector lies below these.
+struct FreeSpaceStarts {
+  uint32_t fat = 0, directory = 0, mini_fat = 0;
+};
 
 class WriteAheadLog {
  public:
@@ -43,16 +50,20 @@ class WriteAheadLog {
   WriteAheadLog& operator=(const WriteAheadLog&) = delete;
 
   // Makes a session durable, then writes it into the file: its pages
-  // (page 0, the header, among them), and the file's length afterwards.
+  // (page 0, the header, among them), and the file's length afterwards;
+  // starts tells where the free space of the file so written begins.
   // Fails, the log and the file as they were, when the session could not
   // be made durable. Once it is, a failure to write it into the file is
   // not the session's: FileBehind tells, and the next open completes it.
-  void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length);
+  void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length, const FreeSpaceStarts& starts);
 
   // Whether opening the log wrote sessions into the file.
   bool ChangedFile() const { return changed_file_; }
   // Whether a durable session could not be written into the file.
   bool FileBehind() const { return file_behind_; }
+  // Where the free space of the file begins, when the file is as the
+  // library's last session left it; none when that is not known.
+  const std::optional<FreeSpaceStarts>& KnownFreeSpace() const { return free_space_; }
 
  private:
   struct Header;
@@ -64,7 +75,7 @@ class WriteAheadLog {
   void WriteHeader(uint64_t end);
   void OpenForWriting();
   void Append(const std::vector<uint8_t>& session);
-  void Stamp();
+  void Stamp(const FreeSpaceStarts& starts);
 
   std::string path_;
   int main_fd_;
@@ -73,6 +84,7 @@ class WriteAheadLog {
   uint64_t main_length_;
   bool changed_file_ = false;
   bool file_behind_ = false;
+  std::optional<FreeSpaceStarts> free_space_;
   int fd_ = -1;
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;

@@ -1,0 +1,225 @@
+// The store as the scheduler's programs meet it: the service and the
+// configuration program are different processes, so a read usually comes
+// right after another process changed the file, and a program's first
+// operation finds nothing of earlier sessions in memory. Side by side with
+// SQLite doing the same from a fresh connection and after another
+// connection's commit, at 10, 1,000 and 10,000 tasks.
+//
+// A fresh process is this program started again with "--fresh": it does
+// one operation and prints what it cost (wall and CPU nanoseconds).
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "store_fixtures.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace store_bench;
+
+constexpr char kFreshFlag[] = "--fresh";
+
+int64_t CpuNow() {
+  timespec now;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+struct Cost {
+  int64_t wall_ns = 0;
+  int64_t cpu_ns = 0;
+};
+
+Cost Measure(const std::function<void()>& work) {
+  const auto wall = std::chrono::steady_clock::now();
+  const int64_t cpu = CpuNow();
+  work();
+  return {std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - wall).count(),
+          CpuNow() - cpu};
+}
+
+// The one operation of a fresh process: kind, where, and a task number.
+int RunFresh(const std::string& kind, const std::string& where, int id) {
+  Cost cost;
+  bool ok = true;
+  if (kind == "store-read" || kind == "store-insert") {
+    SelectRoot(where);
+    cost = Measure([&] {
+      CTaskConfig task = SampleTask(id);
+      ok = kind == "store-read" ? ConfigReadTask(id, task) == 0 : ConfigInsertTask(task) == static_cast<unsigned>(id);
+    });
+  } else {
+    cost = Measure([&] {
+      SqliteWithTasks db(where, id);
+      CTaskConfig task = SampleTask(id);
+      if (kind == "sqlite-read") {
+        db.Read(id, task);
+      } else {
+        db.Insert(task);
+      }
+    });
+  }
+  std::printf("%lld %lld\n", static_cast<long long>(cost.wall_ns), static_cast<long long>(cost.cpu_ns));
+  return ok ? 0 : 1;
+}
+
+// Runs this program again for one fresh operation and reads its cost.
+Cost Fresh(const std::string& kind, const std::string& where, int id) {
+  int out[2];
+  if (pipe(out) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  const std::string id_text = std::to_string(id);
+  std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(kFreshFlag),
+                             const_cast<char*>(kind.c_str()), const_cast<char*>(where.c_str()),
+                             const_cast<char*>(id_text.c_str()), nullptr};
+  pid_t child = -1;
+  if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char text[64] = {};
+  const ssize_t got = read(out[0], text, sizeof text - 1);
+  close(out[0]);
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || status != 0 || got <= 0) std::abort();
+  long long wall = 0, cpu = 0;
+  if (std::sscanf(text, "%lld %lld", &wall, &cpu) != 2) std::abort();
+  return {wall, cpu};
+}
+
+// Reports fresh-process costs: wall time as the iteration's, CPU time as
+// a counter.
+void Report(benchmark::State& state, const Cost& cost, int64_t* cpu_total) {
+  state.SetIterationTime(static_cast<double>(cost.wall_ns) / 1e9);
+  *cpu_total += cost.cpu_ns;
+}
+
+void FinishCpu(benchmark::State& state, int64_t cpu_total) {
+  state.counters["cpu_us"] = benchmark::Counter(static_cast<double>(cpu_total) / 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void BM_Store_FirstRead(benchmark::State& state) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  std::mt19937 random(5);
+  int64_t cpu = 0;
+  for (auto _ : state) Report(state, Fresh("store-read", store.root(), static_cast<int>(store.Pick(random))), &cpu);
+  FinishCpu(state, cpu);
+}
+
+void BM_Sqlite_FirstRead(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SqliteWithTasks& db = Sqlite(n);
+  std::mt19937 random(5);
+  int64_t cpu = 0;
+  for (auto _ : state) Report(state, Fresh("sqlite-read", db.path(), static_cast<int>(random() % n) + 1), &cpu);
+  FinishCpu(state, cpu);
+}
+
+void BM_Store_FirstInsert(benchmark::State& state) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  int64_t cpu = 0;
+  for (auto _ : state) {
+    const unsigned int id = store.NextId();
+    Report(state, Fresh("store-insert", store.root(), static_cast<int>(id)), &cpu);
+    ConfigDeleteTask(id);
+  }
+  FinishCpu(state, cpu);
+}
+
+void BM_Sqlite_FirstInsert(benchmark::State& state) {
+  SqliteWithTasks& db = Sqlite(static_cast<int>(state.range(0)));
+  int64_t cpu = 0;
+  for (auto _ : state) {
+    const int id = db.next_id();
+    Report(state, Fresh("sqlite-insert", db.path(), id), &cpu);
+    db.Delete(id);
+  }
+  FinishCpu(state, cpu);
+}
+
+// Another process changes one task; this one, warm, then reads another.
+void ChangeInAnotherProcess(const std::function<void()>& change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    change();
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
+}
+
+void BM_Store_ReadAfterAnotherProcessChanged(benchmark::State& state) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  std::mt19937 random(6);
+  CTaskConfig changed = SampleTask(7);
+  int64_t iteration = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rename(changed, ++iteration);
+    const unsigned int other = store.Pick(random);
+    ChangeInAnotherProcess([&] {
+      if (ConfigModifyTask(other, changed) != 0) _exit(1);
+    });
+    state.ResumeTiming();
+    CTaskConfig task;
+    if (ConfigReadTask(store.Pick(random), task) != 0) state.SkipWithError("read failed");
+  }
+}
+
+void BM_Sqlite_ReadAfterAnotherProcessChanged(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SqliteWithTasks& db = Sqlite(n);
+  std::mt19937 random(6);
+  CTaskConfig changed = SampleTask(7);
+  int64_t iteration = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Rename(changed, ++iteration);
+    const int other = static_cast<int>(random() % n) + 1;
+    ChangeInAnotherProcess([&] {
+      SqliteWithTasks writer(db.path(), db.next_id());
+      writer.Modify(other, changed);
+    });
+    state.ResumeTiming();
+    CTaskConfig task;
+    db.Read(static_cast<int>(random() % n) + 1, task);
+  }
+}
+
+#define FRESH_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond)
+#define CHANGED_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond)
+
+FRESH_BENCHMARK(BM_Store_FirstRead);
+FRESH_BENCHMARK(BM_Sqlite_FirstRead);
+FRESH_BENCHMARK(BM_Store_FirstInsert);
+FRESH_BENCHMARK(BM_Sqlite_FirstInsert);
+CHANGED_BENCHMARK(BM_Store_ReadAfterAnotherProcessChanged);
+CHANGED_BENCHMARK(BM_Sqlite_ReadAfterAnotherProcessChanged);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], kFreshFlag) == 0) return RunFresh(argv[2], argv[3], std::atoi(argv[4]));
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
