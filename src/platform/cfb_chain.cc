@@ -1,5 +1,7 @@
 #include "platform/cfb_chain.h"
 
+#include <algorithm>
+
 #include "platform/cfb_format.h"
 
 namespace zrsched::cfb {
@@ -15,7 +17,23 @@ Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length) : links_(links)
 // from the free ones.
 void Chain::End() {
   ended_ = true;
-  seen_ = {};
+  passed_ = {};
+}
+
+// Whether the chain already passed sector. A short chain is searched; a
+// long one (the directory, a large stream) keeps a map of its sectors, so
+// that the guard costs neither an allocation per link nor a search.
+bool Chain::Passed(uint32_t sector) {
+  constexpr size_t kSearched = 64;
+  if (sectors_.size() < kSearched) return std::find(sectors_.begin(), sectors_.end(), sector) != sectors_.end();
+  if (passed_.empty()) {
+    passed_.resize(links_->Limit());
+    for (uint32_t passed : sectors_) passed_[passed] = true;
+  }
+  if (sector >= passed_.size()) passed_.resize(sector + 1ull);
+  const bool passed = passed_[sector];
+  passed_[sector] = true;
+  return passed;
 }
 
 // Follows one more link; false at the end of the chain.
@@ -27,7 +45,7 @@ bool Chain::WalkOne() {
     End();
     return false;
   }
-  if (next >= links_->Limit() || next > kMaxRegularSector || !seen_.insert(next).second) Corrupt();
+  if (next >= links_->Limit() || next > kMaxRegularSector || Passed(next)) Corrupt();
   sectors_.push_back(next);
   if (sectors_.size() == length_) End();
   return true;

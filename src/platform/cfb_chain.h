@@ -6,7 +6,6 @@
 // one that comes back to a sector it already passed is a damaged file.
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 namespace zrsched::cfb {
@@ -54,6 +53,7 @@ class Chain {
 
  private:
   bool WalkOne();
+  bool Passed(uint32_t sector);
   void End();
 
   ChainLinks* links_ = nullptr;
@@ -61,7 +61,7 @@ class Chain {
   uint64_t length_ = kUnknownLength;
   bool ended_ = false;  // the end was reached (length_ is then known)
   std::vector<uint32_t> sectors_;
-  std::unordered_set<uint32_t> seen_;
+  std::vector<bool> passed_;  // of a long chain being walked: the sectors in it
 };
 
 }  // namespace zrsched::cfb

@@ -95,7 +95,7 @@ HRESULT CompoundFile::Load() {
   file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), status.size);
   if (!Remember(TakeSessionMemory(status, bytes))) {
     Attach();
-    SkipKnownUsedSpace();
+    TakeHints();
   }
   return S_OK;
 }
@@ -145,13 +145,32 @@ void CompoundFile::Attach() {
 }
 
 // Where the last session of this library left the file, free space need
-// not be searched for from the start.
-void CompoundFile::SkipKnownUsedSpace() {
-  const std::optional<FreeSpaceStarts>& free = log_->KnownFreeSpace();
-  if (!free) return;
-  fat_->free_space().StartAt(free->fat);
-  directory_->free_space().StartAt(free->directory);
-  mini_fat_->free_space().StartAt(free->mini_fat);
+// not be searched for from the start, nor the trees it knew balanced
+// checked again.
+void CompoundFile::TakeHints() {
+  const std::optional<SessionHints>& hints = log_->Hints();
+  if (!hints) return;
+  fat_->free_space().StartAt(hints->fat);
+  directory_->free_space().StartAt(hints->directory);
+  mini_fat_->free_space().StartAt(hints->mini_fat);
+  for (uint32_t storage : hints->balanced) {
+    if (storage != kNoEntry) balanced_.insert(storage);
+  }
+}
+
+// The hints for the next session. The storages kept are the first ones
+// made, where the settings file keeps its largest storages.
+SessionHints CompoundFile::Hints() {
+  SessionHints hints;
+  hints.fat = fat_->free_space().Lowest();
+  hints.directory = directory_->free_space().Lowest();
+  hints.mini_fat = mini_fat_->free_space().Lowest();
+  hints.balanced.fill(kNoEntry);
+  std::vector<uint32_t> balanced(balanced_.begin(), balanced_.end());
+  const size_t kept = std::min(balanced.size(), hints.balanced.size());
+  std::partial_sort(balanced.begin(), balanced.begin() + static_cast<ptrdiff_t>(kept), balanced.end());
+  std::copy_n(balanced.begin(), kept, hints.balanced.begin());
+  return hints;
 }
 
 HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_ptr<CompoundFile>* out) {
@@ -207,8 +226,7 @@ void CompoundFile::Commit() {
   uint8_t bytes[kHeaderSize];
   header_.Serialize(bytes);
   file_->Write(0, 0, kHeaderSize, bytes);
-  file_->Commit(*log_, FreeSpaceStarts{fat_->free_space().Lowest(), directory_->free_space().Lowest(),
-                                       mini_fat_->free_space().Lowest()});
+  file_->Commit(*log_, Hints());
   // The session is durable now. One the file lags behind, or whose file
   // can no longer be examined, is not remembered: the next open completes
   // the file from the log first.

@@ -99,7 +99,8 @@ class CompoundFile {
   HRESULT Load();
   void InitializeEmpty();
   void Attach();
-  void SkipKnownUsedSpace();
+  void TakeHints();
+  SessionHints Hints();
   bool Remember(std::unique_ptr<SessionMemory> memory);
   void Remember();
   void Memorize();

@@ -94,7 +94,7 @@ bool PagedFile::IsUnchanged(uint64_t page, const uint8_t* bytes) const {
   return it != clean_.end() && std::memcmp(it->second.get(), bytes, page_size_) == 0;
 }
 
-void PagedFile::Commit(WriteAheadLog& log, const FreeSpaceStarts& free_space) {
+void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   if (!HasChanges()) return;
   WriteAheadLog::Pages pages;
   pages.reserve(dirty_.size());
@@ -102,7 +102,7 @@ void PagedFile::Commit(WriteAheadLog& log, const FreeSpaceStarts& free_space) {
     if (!IsUnchanged(page, bytes.get())) pages.emplace_back(page, bytes.get());
   }
   std::sort(pages.begin(), pages.end());
-  log.Commit(pages, page_size_, length_, free_space);
+  log.Commit(pages, page_size_, length_, hints);
   original_length_ = length_;
   stored_pages_ = page_count_;
   if (clean_.size() + dirty_.size() > kCleanPagesKept) clean_.clear();

@@ -40,7 +40,7 @@ class PagedFile {
   bool HasChanges() const { return !dirty_.empty() || length_ != original_length_; }
 
   // Makes the session's changes final: durable in the log, then in the file.
-  void Commit(WriteAheadLog& log, const FreeSpaceStarts& free_space);
+  void Commit(WriteAheadLog& log, const SessionHints& hints);
   // Forget the session's changes: the file is as before the session.
   void Discard();
 

@@ -53,12 +53,13 @@ constexpr uint64_t kLogCapacity = 1 << 20;
 // The stamp, in the log's last bytes (after the sessions, when one session
 // alone passes them): the file's change time and length once the library
 // had written the last session into it, the end of the sessions it speaks
-// for, where the file's free space begins, and a salted checksum. A stamp that speaks for other sessions, or
+// for, the hints of that session (where the file's free space begins,
+// storages known to be balanced), and a salted checksum. A stamp that speaks for other sessions, or
 // none, means the last session may not be in the file.
-constexpr size_t kStampBytes = 40;
+constexpr size_t kStampBytes = 56;
 constexpr uint64_t kStampAt = kLogCapacity - kStampBytes;
 constexpr size_t kStampChangedAt = 0, kStampLengthAt = 8, kStampEndAt = 16, kStampFatAt = 24, kStampDirectoryAt = 28,
-                 kStampMiniFatAt = 32, kStampSumAt = 36;
+                 kStampMiniFatAt = 32, kStampBalancedAt = 36, kStampSumAt = 52;
 
 uint64_t StampAt(uint64_t end) { return std::max(kStampAt, end); }
 
@@ -146,7 +147,7 @@ enum class Holds { kAll, kPart, kOther };
 struct Settled {
   int64_t changed_ns = 0;
   uint64_t length = 0;
-  FreeSpaceStarts free_space;
+  SessionHints hints;
 };
 
 // Whether the file holds all of the log (sessions is the log's sessions,
@@ -181,8 +182,14 @@ std::optional<Settled> ReadStamp(int log_fd, uint64_t salt, uint64_t end) {
   if (Get32(stamp + kStampSumAt) != Checksum(salt, stamp, kStampSumAt) || Get64(stamp + kStampEndAt) != end) {
     return std::nullopt;
   }
-  return Settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt),
-                 {Get32(stamp + kStampFatAt), Get32(stamp + kStampDirectoryAt), Get32(stamp + kStampMiniFatAt)}};
+  Settled settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt), {}};
+  settled.hints.fat = Get32(stamp + kStampFatAt);
+  settled.hints.directory = Get32(stamp + kStampDirectoryAt);
+  settled.hints.mini_fat = Get32(stamp + kStampMiniFatAt);
+  for (size_t i = 0; i < SessionHints::kBalancedKept; ++i) {
+    settled.hints.balanced[i] = Get32(stamp + kStampBalancedAt + 4 * i);
+  }
+  return settled;
 }
 
 // The common case, read from the log's end without scanning: the file
@@ -278,7 +285,7 @@ std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
 // A log the file does not come from is emptied without being written.
 void WriteAheadLog::BringFileUpToDate(bool writable) {
   if (const std::optional<Settled> settled = FileHoldsLastSession(fd_, salt_, end_, main_, main_header_sum_)) {
-    free_space_ = settled->free_space;
+    hints_ = settled->hints;
     return;
   }
   std::vector<std::vector<uint8_t>> sessions = Sessions();
@@ -362,7 +369,7 @@ void WriteAheadLog::OpenForWriting() {
 }
 
 void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length,
-                           const FreeSpaceStarts& starts) {
+                           const SessionHints& hints) {
   if (pages.empty()) return;
   // Room for the file to grow is taken first: a session the log holds is
   // then never kept from the file by a full disk.
@@ -400,7 +407,7 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   main_header_sum_ = new_header;
   try {
     WriteIntoFile(main_fd_, old_length, pages, page_size, new_length);
-    Stamp(starts);
+    Stamp(hints);
   } catch (const Failure&) {
     // The session is durable in the log, which the next open writes into
     // the file again: the file may lag behind, the change is not lost.
@@ -430,15 +437,16 @@ void WriteAheadLog::Append(const std::vector<uint8_t>& session) {
 // Records that the file holds every session of the log, as it stands now.
 // Not synced: it only spares the next open the comparison of the file with
 // the log, and after a restart it is not believed.
-void WriteAheadLog::Stamp(const FreeSpaceStarts& starts) {
+void WriteAheadLog::Stamp(const SessionHints& hints) {
   const FileStatus file = StatusOf(main_fd_);
   uint8_t stamp[kStampBytes] = {};
   Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
   Put64(stamp + kStampLengthAt, file.size);
   Put64(stamp + kStampEndAt, end_);
-  Put32(stamp + kStampFatAt, starts.fat);
-  Put32(stamp + kStampDirectoryAt, starts.directory);
-  Put32(stamp + kStampMiniFatAt, starts.mini_fat);
+  Put32(stamp + kStampFatAt, hints.fat);
+  Put32(stamp + kStampDirectoryAt, hints.directory);
+  Put32(stamp + kStampMiniFatAt, hints.mini_fat);
+  for (size_t i = 0; i < SessionHints::kBalancedKept; ++i) Put32(stamp + kStampBalancedAt + 4 * i, hints.balanced[i]);
   Put32(stamp + kStampSumAt, Checksum(salt_, stamp, kStampSumAt));
   WriteAt(fd_, stamp, sizeof stamp, StampAt(end_));
 }

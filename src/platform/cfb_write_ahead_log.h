@@ -18,6 +18,8 @@
 // the file). After a restart, a file showing a header the log knows has
 // the sessions written again.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +30,14 @@
 
 namespace zrsched::cfb {
 
-// Where a session may start looking for free space: no free FAT sector,
-// directory entry or mini sector lies below these.
-struct FreeSpaceStarts {
+// What a session may take from the library's last session on the file
+// without reading it: where free space begins (no free FAT sector,
+// directory entry or mini sector lies below these) and storages whose
+// trees are known to be balanced (kNoEntry where there is none).
+struct SessionHints {
+  static constexpr size_t kBalancedKept = 4;
   uint32_t fat = 0, directory = 0, mini_fat = 0;
+  std::array<uint32_t, kBalancedKept> balanced;
 };
 
 class WriteAheadLog {
@@ -51,19 +57,19 @@ class WriteAheadLog {
 
   // Makes a session durable, then writes it into the file: its pages
   // (page 0, the header, among them), and the file's length afterwards;
-  // starts tells where the free space of the file so written begins.
+  // hints are kept for the next session on the file so written.
   // Fails, the log and the file as they were, when the session could not
   // be made durable. Once it is, a failure to write it into the file is
   // not the session's: FileBehind tells, and the next open completes it.
-  void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length, const FreeSpaceStarts& starts);
+  void Commit(const Pages& pages, uint32_t page_size, uint64_t new_length, const SessionHints& hints);
 
   // Whether opening the log wrote sessions into the file.
   bool ChangedFile() const { return changed_file_; }
   // Whether a durable session could not be written into the file.
   bool FileBehind() const { return file_behind_; }
-  // Where the free space of the file begins, when the file is as the
-  // library's last session left it; none when that is not known.
-  const std::optional<FreeSpaceStarts>& KnownFreeSpace() const { return free_space_; }
+  // The hints of the library's last session, when the file is as it left
+  // it; none when that is not known.
+  const std::optional<SessionHints>& Hints() const { return hints_; }
 
  private:
   struct Header;
@@ -75,7 +81,7 @@ class WriteAheadLog {
   void WriteHeader(uint64_t end);
   void OpenForWriting();
   void Append(const std::vector<uint8_t>& session);
-  void Stamp(const FreeSpaceStarts& starts);
+  void Stamp(const SessionHints& hints);
 
   std::string path_;
   int main_fd_;
@@ -84,7 +90,7 @@ class WriteAheadLog {
   uint64_t main_length_;
   bool changed_file_ = false;
   bool file_behind_ = false;
-  std::optional<FreeSpaceStarts> free_space_;
+  std::optional<SessionHints> hints_;
   int fd_ = -1;
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;
