@@ -52,4 +52,9 @@ LONG WithKey(HKEY handle, REGSAM needed, const std::function<LONG(RegistryKey&)>
 // ERROR_SUCCESS while the key exists, ERROR_KEY_DELETED once it is gone.
 LONG CheckKeyExists(RegistryKey& key);
 
+// One value read or written as RegQueryValueExA and RegSetValueExA do it,
+// inside whatever transaction the caller holds on the key's connection.
+LONG QueryValueRow(RegistryKey& key, std::string_view name, DWORD* type, BYTE* data, DWORD* data_size);
+LONG WriteValueRow(RegistryKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size);
+
 }  // namespace zrsched

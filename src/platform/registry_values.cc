@@ -28,28 +28,12 @@ LONG NoSuchValue(RegistryKey& key) {
   return exists == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : exists;
 }
 
-LONG QueryValue(RegistryKey& key, std::string_view name, DWORD* type, BYTE* data, DWORD* data_size) {
-  SqliteStatement query(key.db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
-  int result = query.Bind(1, key.id).BindText(2, name).Step();
-  if (result == SQLITE_DONE) return NoSuchValue(key);
-  if (result != SQLITE_ROW) return RegistryResultOf(result);
-  return CopyValueOut(static_cast<DWORD>(query.ColumnInt(0)), query.ColumnBlob(1), type, data, data_size);
-}
-
 LONG SetValue(RegistryKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
   SqliteWriteTransaction transaction(key.db.get());
   if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
-  LONG exists = CheckKeyExists(key);
-  if (exists != ERROR_SUCCESS) return exists;
-  int result;
-  {
-    SqliteStatement upsert(key.db.get(),
-                           "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-                           "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-    result = upsert.Bind(1, key.id).BindText(2, name).Bind(3, type).BindBlob(4, data, size).Run();
-  }
-  if (result == SQLITE_DONE) result = transaction.Commit();
-  return result == SQLITE_OK ? ERROR_SUCCESS : RegistryResultOf(result);
+  LONG result = WriteValueRow(key, name, type, data, size);
+  if (result != ERROR_SUCCESS) return result;
+  return RegistryResultOf(transaction.Commit());
 }
 
 LONG DeleteValue(RegistryKey& key, std::string_view name) {
@@ -86,6 +70,24 @@ LONG EnumValue(RegistryKey& key, DWORD index, LPSTR name, DWORD* name_size, DWOR
 }
 
 }  // namespace
+
+LONG QueryValueRow(RegistryKey& key, std::string_view name, DWORD* type, BYTE* data, DWORD* data_size) {
+  SqliteStatement query(key.db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+  int result = query.Bind(1, key.id).BindText(2, name).Step();
+  if (result == SQLITE_DONE) return NoSuchValue(key);
+  if (result != SQLITE_ROW) return RegistryResultOf(result);
+  return CopyValueOut(static_cast<DWORD>(query.ColumnInt(0)), query.ColumnBlob(1), type, data, data_size);
+}
+
+LONG WriteValueRow(RegistryKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+  LONG exists = CheckKeyExists(key);
+  if (exists != ERROR_SUCCESS) return exists;
+  SqliteStatement upsert(key.db.get(),
+                         "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+                         "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  return RegistryResultOf(upsert.Bind(1, key.id).BindText(2, name).Bind(3, type).BindBlob(4, data, size).Run());
+}
+
 }  // namespace zrsched
 
 using zrsched::RegistryKey;
@@ -94,7 +96,7 @@ using zrsched::WithKey;
 LONG RegQueryValueExA(HKEY key, LPCSTR value_name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* data_size) {
   if (reserved || (data && !data_size)) return ERROR_INVALID_PARAMETER;
   return WithKey(key, KEY_QUERY_VALUE, [&](RegistryKey& opened) {
-    return zrsched::QueryValue(opened, zrsched::NameOf(value_name), type, data, data_size);
+    return zrsched::QueryValueRow(opened, zrsched::NameOf(value_name), type, data, data_size);
   });
 }
 

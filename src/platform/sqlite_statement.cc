@@ -53,6 +53,13 @@ std::string_view SqliteStatement::ColumnBlob(int column) const {
               : std::string_view();
 }
 
+SqliteReadTransaction::SqliteReadTransaction(sqlite3* db)
+    : db_(db), result_(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) {}
+
+SqliteReadTransaction::~SqliteReadTransaction() {
+  if (result_ == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 SqliteWriteTransaction::SqliteWriteTransaction(sqlite3* db)
     : db_(db), result_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)), open_(result_ == SQLITE_OK) {}
 

@@ -48,6 +48,24 @@ class SqliteStatement {
   int result_ = SQLITE_OK;
 };
 
+// BEGIN on construction: the first read fixes the state that every later
+// read of the transaction sees, so several reads agree with each other.
+// Ended (nothing to keep) when it goes.
+class SqliteReadTransaction {
+ public:
+  explicit SqliteReadTransaction(sqlite3* db);
+  ~SqliteReadTransaction();
+  SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+  SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+  // SQLITE_OK when the transaction began.
+  int Result() const { return result_; }
+
+ private:
+  sqlite3* db_;
+  int result_;
+};
+
 // BEGIN IMMEDIATE on construction: the write lock is taken at once, so two
 // writers never deadlock upgrading read locks, and the busy timeout makes
 // the later one wait. Rolled back unless Commit succeeds.
