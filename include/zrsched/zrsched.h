@@ -9,6 +9,7 @@
 #include "zrsched/export.h"
 #include "zrsched/frame.h"
 #include "zrsched/host_settings.h"
+#include "zrsched/last_error.h"
 #include "zrsched/message_box.h"
 #include "zrsched/queues.h"
 #include "zrsched/registry.h"

@@ -194,10 +194,11 @@ std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long 
 }
 
 std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
-  // A fresh open of the same file gives a descriptor with a lock of its own.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  Descriptor fd(open(self.c_str(), O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0 || !TrySetHoldLock(fd.get(), F_RDLCK)) {
+  // The duplicate shares the open file description, and with it the hold
+  // lock, which the system keeps until the last descriptor of the
+  // description is closed: either hold alone keeps the object alive.
+  Descriptor fd(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) {
     *error = ErrorFromErrno(errno);
     return nullptr;
   }

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
+#include "platform/environment_setting.h"
 #include "platform/state_dir.h"
 #include "platform/win_errors.h"
 
@@ -21,10 +21,7 @@ constexpr mode_t kUsersDirMode = 01777;
 constexpr mode_t kUserDirMode = 0700;
 constexpr mode_t kUserFileMode = 0600;
 
-bool StateDirectoryIsSet() {
-  const char* dir = std::getenv("ZRSCHED_STATE_DIR");
-  return dir && *dir;
-}
+bool StateDirectoryIsSet() { return EnvironmentSetting("ZRSCHED_STATE_DIR") != nullptr; }
 
 std::string HomeOfEffectiveUser() {
   struct passwd entry;
@@ -33,7 +30,7 @@ std::string HomeOfEffectiveUser() {
   if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
     return found->pw_dir;
   }
-  const char* home = std::getenv("HOME");
+  const char* home = EnvironmentSetting("HOME");
   return home ? home : "/";
 }
 

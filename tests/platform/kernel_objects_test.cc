@@ -1,7 +1,11 @@
 #include "platform/kernel_objects.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -245,6 +249,38 @@ TEST_F(KernelObjectsTest, ViewKeepsTheBlockAliveAfterItsHandleIsClosed) {
   EXPECT_EQ(child.ReadLine(), "existing 7");
   EXPECT_TRUE(UnmapViewOfFile(word));
   EXPECT_FALSE(UnmapViewOfFile(word));
+}
+
+// Runs work in a forked child that sees an empty /proc; the child's answer
+// is its exit status, 77 when /proc could not be hidden.
+int WithoutProc(int (*work)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      _exit(77);
+    }
+    _exit(work());
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(KernelObjectsTest, ViewsAndWaitsNeedNoProcFileSystem) {
+  const int answer = WithoutProc([] {
+    HANDLE mapping = NewBlock("NoProc");
+    auto* word = static_cast<DWORD*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!word) return 1;
+    *word = 5;
+    CloseHandle(mapping);
+    Handle again(NewBlock("NoProc"));
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 2;  // the view alone holds the block
+    Handle event(NewAutoEvent("NoProcEvent"));
+    if (!SetEvent(event.get()) || WaitForSingleObject(event.get(), 0) != WAIT_OBJECT_0) return 3;
+    return UnmapViewOfFile(word) ? 0 : 4;
+  });
+  if (answer == 77) GTEST_SKIP() << "cannot hide /proc here (needs root and mount namespaces)";
+  EXPECT_EQ(answer, 0);
 }
 
 TEST_F(KernelObjectsTest, ObjectFilesAreClosedToEveryoneButOwnerAndGroup) {
