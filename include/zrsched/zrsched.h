@@ -5,6 +5,7 @@
 #include "zrsched/config_store.h"
 #include "zrsched/cstring.h"
 #include "zrsched/cstring_collections.h"
+#include "zrsched/directories.h"
 #include "zrsched/ctime.h"
 #include "zrsched/export.h"
 #include "zrsched/frame.h"

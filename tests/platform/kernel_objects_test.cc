@@ -1,6 +1,7 @@
 #include "platform/kernel_objects.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -10,10 +11,12 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 
+#include "support/as_other_user.h"
 #include "support/child_process.h"
 #include "support/temp_state_dir.h"
 
@@ -297,6 +300,46 @@ TEST_F(KernelObjectsTest, ObjectFilesAreClosedToEveryoneButOwnerAndGroup) {
   struct stat status;
   ASSERT_EQ(stat(directory.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07, 0u);
+}
+
+TEST(KernelNamespaceTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to hand files to another account";
+  const uid_t nobody = getpwnam("nobody")->pw_uid;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& state)> prepare;
+  };
+  const auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+    mkdir(path.c_str(), 0700);
+    ASSERT_EQ(chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  };
+  const Case cases[] = {
+      {"namespace made by another account", [&](const std::string& state) { folder(state + "/kernel", nobody, 0777); }},
+      {"namespace open to everyone", [&](const std::string& state) { folder(state + "/kernel", 0, 0777); }},
+      {"namespace linked elsewhere",
+       [&](const std::string& state) {
+         folder(state + "/elsewhere", 0, 0700);
+         ASSERT_EQ(symlink((state + "/elsewhere").c_str(), (state + "/kernel").c_str()), 0);
+       }},
+      {"state directory open to everyone", [&](const std::string& state) { ASSERT_EQ(chmod(state.c_str(), 0777), 0); }},
+      {"object file of another account",
+       [&](const std::string& state) {
+         folder(state + "/kernel", 0, 02770);
+         const std::string file = state + "/kernel/Planted";
+         const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0666);
+         ASSERT_GE(fd, 0);
+         close(fd);
+         ASSERT_EQ(chown(file.c_str(), nobody, getpwnam("nobody")->pw_gid), 0);
+         ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempStateDir state;
+    c.prepare(state.path());
+    EXPECT_EQ(NewMutex("Planted"), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.what;
+  }
 }
 
 TEST_F(KernelObjectsTest, BadHandlesAndArgumentsFailCleanly) {
