@@ -19,8 +19,8 @@ LONG ValueBatch::Set(std::string_view name, DWORD type, std::string_view data) {
 }
 
 LONG ReadValuesTogether(HKEY handle, const std::function<LONG(ValueBatch&)>& work) {
-  return WithKey(handle, KEY_QUERY_VALUE, [&](RegistryKey& key) {
-    SqliteReadTransaction transaction(key.db.get());
+  return WithKey(handle, KEY_QUERY_VALUE, [&](HiveKey& key) {
+    SqliteReadTransaction transaction(key.db);
     if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
     LONG result = CheckKeyExists(key);
     if (result != ERROR_SUCCESS) return result;
@@ -30,15 +30,13 @@ LONG ReadValuesTogether(HKEY handle, const std::function<LONG(ValueBatch&)>& wor
 }
 
 LONG ChangeValuesTogether(HKEY handle, const std::function<LONG(ValueBatch&)>& work) {
-  return WithKey(handle, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](RegistryKey& key) {
-    SqliteWriteTransaction transaction(key.db.get());
-    if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
-    LONG result = CheckKeyExists(key);
-    if (result != ERROR_SUCCESS) return result;
-    ValueBatch batch(key);
-    result = work(batch);
-    if (result != ERROR_SUCCESS) return result;
-    return RegistryResultOf(transaction.Commit());
+  return WithKey(handle, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](HiveKey& key) {
+    return ChangeKeyValues(key, [&] {
+      LONG result = CheckKeyExists(key);
+      if (result != ERROR_SUCCESS) return result;
+      ValueBatch batch(key);
+      return work(batch);
+    });
   });
 }
 

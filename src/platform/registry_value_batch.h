@@ -14,18 +14,18 @@
 
 namespace zrsched {
 
-struct RegistryKey;
+struct HiveKey;
 
 class ValueBatch {
  public:
-  explicit ValueBatch(RegistryKey& key) : key_(key) {}
+  explicit ValueBatch(HiveKey& key) : key_(key) {}
 
   // The value's type and bytes; ERROR_FILE_NOT_FOUND when it is missing.
   LONG Query(std::string_view name, DWORD* type, std::string* data);
   LONG Set(std::string_view name, DWORD type, std::string_view data);
 
  private:
-  RegistryKey& key_;
+  HiveKey& key_;
 };
 
 // Runs work on the values of the open key `handle` (which needs

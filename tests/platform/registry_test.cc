@@ -277,7 +277,8 @@ TEST_F(RegistryTest, MachineAndUserHivesAreSeparateFilesWithTheirOwnModes) {
     mode_t mode;
   };
   const std::string user_dir = state_.path() + "/registry/users/" + std::to_string(geteuid());
-  for (const Case& c : {Case{MachineHive(), 0664}, Case{state_.path() + "/registry", 02775},
+  for (const Case& c : {Case{MachineHive(), 0660}, Case{state_.path() + "/registry/machine.public.db", 0644},
+                        Case{state_.path() + "/registry", 02775},
                         Case{user_dir + "/user.db", 0600}, Case{user_dir, 0700},
                         Case{state_.path() + "/registry/users", 01777}}) {
     struct stat info;
@@ -291,7 +292,10 @@ TEST_F(RegistryTest, DamagedHiveFileIsReportedNotFollowed) {
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "K", &made), ERROR_SUCCESS);
   RegCloseKey(made.get());
   *made.Receive() = nullptr;
-  std::ofstream(MachineHive(), std::ios::binary | std::ios::trunc) << std::string(4096, 'Z');
+  // The hive is its file and the log of changes not yet copied into it.
+  for (const std::string& file : {MachineHive(), MachineHive() + "-wal"}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(4096, 'Z');
+  }
   for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
     Key key;
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "K", &key, access), ERROR_BADDB);
