@@ -1,8 +1,10 @@
 #include "platform/registry_hive.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -92,6 +94,17 @@ bool IdentityOf(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+// This process's id, asked of the system once and again in each child made
+// by fork.
+pid_t ThisProcess() {
+  static std::atomic<pid_t> pid{0};
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, [] { pid.store(0); }); });
+  pid_t known = pid.load();
+  if (known == 0) pid.store(known = getpid());
+  return known;
+}
+
 class HiveConnection {
  public:
   explicit HiveConnection(Hive hive) : hive_(hive) {}
@@ -103,23 +116,24 @@ class HiveConnection {
       LONG connected = Connect(path, use);
       if (connected != ERROR_SUCCESS) return connected;
     }
+    const sqlite3_int64 changes = sqlite3_total_changes64(db_.get());
     const LONG result = work(db_.get());
     // A change of our own (a checkpoint of the log) is no change behind us.
-    if (!IdentityOf(file_, &identity_)) db_.reset();
+    if (sqlite3_total_changes64(db_.get()) != changes && !IdentityOf(file_, &identity_)) db_.reset();
     return result;
   }
 
  private:
   bool IsCurrent(const std::string& path, HiveUse use) const {
     FileIdentity now;
-    return db_ && pid_ == getpid() && path_ == path && (use == HiveUse::kRead || writable_) &&
+    return db_ && pid_ == ThisProcess() && path_ == path && (use == HiveUse::kRead || writable_) &&
            IdentityOf(file_, &now) && now == identity_;
   }
 
   LONG Connect(const std::string& path, HiveUse use) {
     // A connection inherited through fork belongs to the parent: it is left
     // alone, never closed here.
-    if (pid_ != getpid()) (void)db_.release();
+    if (pid_ != ThisProcess()) (void)db_.release();
     db_.reset();
     if (use == HiveUse::kCreate) {
       LONG prepared = PrepareHiveFile(hive_, path);
@@ -141,7 +155,7 @@ class HiveConnection {
     path_ = path;
     file_ = file;
     writable_ = writable;
-    pid_ = getpid();
+    pid_ = ThisProcess();
     return ERROR_SUCCESS;
   }
 

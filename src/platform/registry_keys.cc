@@ -36,7 +36,10 @@ LONG AddChild(sqlite3* db, int64_t parent, std::string_view name, std::string_vi
   return ERROR_SUCCESS;
 }
 
+// The walk reads the hive once, as it stands at its start.
 LONG FindPath(HiveKey& key, const std::vector<std::string_view>& levels) {
+  SqliteReadTransaction transaction(key.db);
+  if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
   LONG result = CheckKeyExists(key);
   for (size_t i = 0; i < levels.size() && result == ERROR_SUCCESS; ++i) {
     result = FindSubkey(key.db, key.id, levels[i], &key.id);
