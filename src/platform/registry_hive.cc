@@ -139,7 +139,7 @@ class HiveConnection {
       LONG prepared = PrepareHiveFile(hive_, path);
       if (prepared != ERROR_SUCCESS) return prepared;
     }
-    if (!HiveFileExists(path)) return ERROR_FILE_NOT_FOUND;
+    if (!HiveEntryExists(path)) return ERROR_FILE_NOT_FOUND;
     LONG result = CheckHiveFolders(hive_, path);
     if (result != ERROR_SUCCESS) return result;
     const bool writable = CallerMayWriteHive(path);
@@ -173,7 +173,7 @@ class HiveConnection {
     LONG result = UseWriteAheadLog(db);
     if (result == ERROR_SUCCESS) result = EnsureSchema(db);
     // A machine hive written before anything was published publishes now.
-    if (result == ERROR_SUCCESS && hive_ == Hive::kLocalMachine && !HiveFileExists(PublishedHivePath())) {
+    if (result == ERROR_SUCCESS && hive_ == Hive::kLocalMachine && !HiveEntryExists(PublishedHivePath())) {
       result = PublishMachineValues(db);
     }
     return result;

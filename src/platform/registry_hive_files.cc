@@ -109,14 +109,14 @@ std::string HiveFilePath(Hive hive) {
 
 std::string PublishedHivePath() { return RegistryDirectory() + "/machine.public.db"; }
 
-bool HiveFileExists(const std::string& path) {
+bool HiveEntryExists(const std::string& path) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return lstat(path.c_str(), &info) == 0;
 }
 
 bool CallerMayWriteHive(const std::string& path) {
   return faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-         (!HiveFileExists(path) || faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0);
+         (!HiveEntryExists(path) || faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0);
 }
 
 LONG PrepareHiveFile(Hive hive, const std::string& path) {

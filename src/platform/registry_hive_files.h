@@ -28,7 +28,8 @@ std::string HiveFilePath(Hive hive);
 std::string PublishedHivePath();
 std::string RegistryDirectory();
 
-bool HiveFileExists(const std::string& path);
+// Whether anything has the name (what it is, CheckHiveFile finds out).
+bool HiveEntryExists(const std::string& path);
 
 // Whether the calling process may change the hive file (and create its
 // log beside it).

@@ -1,13 +1,17 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -427,6 +431,167 @@ TEST_F(RegistryTest, WriterKilledMidWriteLeavesAWholeValue) {
     ASSERT_EQ(Query(key.get(), "Big", &read), ERROR_SUCCESS);
     ASSERT_EQ(read.size(), kSize);
     EXPECT_EQ(read, Bytes(kSize, read[0])) << "round " << round;
+  }
+}
+
+// An account outside the scheduler group, running alongside the test: a
+// forked child that has dropped to "nobody" and takes its turns through two
+// pipes.
+class Outsider {
+ public:
+  // first runs at once and answers whether the child may go on to hold its
+  // ground; then runs when Release() is called.
+  Outsider(const std::function<bool()>& first, const std::function<int()>& then) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    pid_ = fork();
+    if (pid_ != 0) {
+      close(ready_[1]);
+      close(release_[0]);
+      return;
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
+    const char answer = first() ? 'y' : 'n';
+    if (write(ready_[1], &answer, 1) != 1) _exit(101);
+    char go = 0;
+    if (read(release_[0], &go, 1) != 1) _exit(102);
+    _exit(then());
+  }
+  ~Outsider() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Whether first() answered true.
+  bool Ready() {
+    char answer = 0;
+    return read(ready_[0], &answer, 1) == 1 && answer == 'y';
+  }
+  // Lets then() run and answers its result.
+  int Release() {
+    const char go = 'g';
+    if (write(release_[1], &go, 1) != 1) return -1;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+};
+
+std::string AppDir() {
+  Key key;
+  Bytes read;
+  if (Open(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &key, KEY_QUERY_VALUE) != ERROR_SUCCESS ||
+      Query(key.get(), "AppDir", &read) != ERROR_SUCCESS) {
+    return "<unreadable>";
+  }
+  return read;
+}
+
+TEST_F(UnprivilegedRegistryTest, OutsiderReadsWhatIsPublishedAndNothingElse) {
+  Key settings;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &settings), ERROR_SUCCESS);
+  ASSERT_EQ(Set(settings.get(), "MailPass", REG_SZ, Bytes("scrambled-secret", 17)), ERROR_SUCCESS);
+  const std::string hive = MachineHive();
+  int answer = RunAsNobody([&] {
+    for (const std::string& file : {hive, hive + "-wal", hive + "-shm"}) {
+      const int fd = open(file.c_str(), O_RDONLY);
+      if (fd >= 0 || errno != EACCES) return 1;
+    }
+    Key key;
+    if (Open(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &key, KEY_QUERY_VALUE) !=
+        ERROR_FILE_NOT_FOUND) {
+      return 2;
+    }
+    return AppDir() == Bytes("/opt/zr/", 9) ? 0 : 3;
+  });
+  EXPECT_EQ(answer, 0);
+}
+
+TEST_F(UnprivilegedRegistryTest, OutsiderHoldingThePublishedCopyHoldsUpNoWriter) {
+  const std::string published = state_.path() + "/registry/machine.public.db";
+  sqlite3* held = nullptr;
+  Outsider outsider(
+      [&] {
+        // Every lock an account may take on what it can open: a read
+        // transaction, a whole-file lock and a byte-range lock.
+        if (sqlite3_open_v2(published.c_str(), &held, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_exec(held, "BEGIN; SELECT count(*) FROM vals;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+          return false;
+        }
+        const int fd = open(published.c_str(), O_RDONLY);
+        struct flock range = {};
+        range.l_type = F_RDLCK;
+        return fd >= 0 && flock(fd, LOCK_EX) == 0 && fcntl(fd, F_SETLK, &range) == 0;
+      },
+      [] { return AppDir() == Bytes("/srv/zr/19/", 12) ? 0 : 1; });
+  ASSERT_TRUE(outsider.Ready());
+
+  // A stalled writer would wait out the minute-long busy timeout; each of
+  // these must be done long before.
+  Key key;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &key), ERROR_SUCCESS);
+  for (int i = 0; i < 20; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string root = "/srv/zr/" + std::to_string(i) + "/";
+    ASSERT_EQ(Set(key.get(), "AppDir", REG_SZ, Bytes(root.c_str(), root.size() + 1)), ERROR_SUCCESS);
+    ASSERT_EQ(Set(key.get(), "Other", REG_DWORD, Dword(static_cast<DWORD>(i))), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "write " << i;
+  }
+  const pid_t loader = fork();
+  if (loader == 0) _exit(AppDir() == Bytes("/srv/zr/19/", 12) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(loader, &status, 0), loader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a root reader finds the last root directory";
+  EXPECT_EQ(outsider.Release(), 0) << "the outsider finds it too, in the copy published after its lock";
+}
+
+TEST(RegistryStateFoldersTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to hand files to another account";
+  const passwd* nobody = getpwnam("nobody");
+  const auto hand_to_nobody = [&](const std::string& path, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& registry)> prepare;
+  };
+  const Case cases[] = {
+      {"registry folder of another account",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0700), 0);
+         hand_to_nobody(registry, 0777);
+       }},
+      {"hive file of another account",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0775), 0);
+         std::ofstream(registry + "/machine.db").flush();
+         hand_to_nobody(registry + "/machine.db", 0666);
+       }},
+      {"hive file linked elsewhere",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0775), 0);
+         std::ofstream(registry + "/elsewhere.db").flush();
+         ASSERT_EQ(symlink((registry + "/elsewhere.db").c_str(), (registry + "/machine.db").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempStateDir state;
+    c.prepare(state.path() + "/registry");
+    for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
+      Key key;
+      EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, "Software", &key, access), ERROR_ACCESS_DENIED) << c.what;
+      Key opened;
+      EXPECT_NE(Open(HKEY_LOCAL_MACHINE, "Software", &opened, access), ERROR_SUCCESS) << c.what;
+    }
   }
 }
 
