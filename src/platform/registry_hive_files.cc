@@ -137,12 +137,12 @@ LONG CheckHiveFolders(Hive hive, const std::string& path) {
 }
 
 LONG CheckHiveFile(Hive hive, const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
-  LONG result = CheckStateEntry(fd, path, StateEntry::kFile) == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-  if (result == ERROR_SUCCESS && hive == Hive::kLocalMachine && path == HiveFilePath(hive)) CloseToOthers(fd);
+  DWORD error = ERROR_SUCCESS;
+  const int fd = OpenStateEntry(path, StateEntry::kFile, &error);
+  if (fd < 0) return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  if (hive == Hive::kLocalMachine && path == HiveFilePath(hive)) CloseToOthers(fd);
   close(fd);
-  return result;
+  return ERROR_SUCCESS;
 }
 
 }  // namespace zrsched

@@ -32,13 +32,17 @@ bool OnlyOwnerAndGroupMayChange(const struct stat& status, StateEntry kind) {
          sticky_directory;
 }
 
-void ReportRefusal(const std::string& path, const struct stat& status) {
-  char text[512];
-  std::snprintf(text, sizeof text, "refused state path %s: owner %u, group %u, mode %04o", path.c_str(),
-                static_cast<unsigned>(status.st_uid), static_cast<unsigned>(status.st_gid),
-                static_cast<unsigned>(status.st_mode & 07777));
+void ReportRefusal(const std::string& path, const std::string& reason) {
+  const std::string text = "refused state path " + path + ": " + reason;
   // The refusal itself is the answer; a missing system log changes nothing.
   (void)SendToSyslog(SyslogSocketPath(), SyslogMessage(kFacilityUserWarning, "zrsched", text));
+}
+
+std::string Describe(const struct stat& status) {
+  char text[96];
+  std::snprintf(text, sizeof text, "owner %u, group %u, mode %04o", static_cast<unsigned>(status.st_uid),
+                static_cast<unsigned>(status.st_gid), static_cast<unsigned>(status.st_mode & 07777));
+  return text;
 }
 
 }  // namespace
@@ -51,18 +55,24 @@ DWORD CheckStateEntry(int fd, const std::string& path, StateEntry kind) {
   struct stat status;
   if (fstat(fd, &status) != 0) return ErrorFromErrno(errno);
   if (IsTrustedStateEntry(status, kind)) return ERROR_SUCCESS;
-  ReportRefusal(path, status);
+  ReportRefusal(path, Describe(status));
   return ERROR_ACCESS_DENIED;
 }
 
-int OpenStateDirectory(const std::string& path, DWORD* error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    // A symbolic link in the folder's place is refused like a foreign folder.
-    *error = errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+int OpenStateEntry(const std::string& path, StateEntry kind, DWORD* error) {
+  const int flags = kind == StateEntry::kDirectory ? O_RDONLY | O_DIRECTORY : O_RDONLY | O_NONBLOCK;
+  const int fd = open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+    // A symbolic link in the entry's place is refused like a foreign entry.
+    ReportRefusal(path, "a link, or not of the kind expected");
+    *error = ERROR_ACCESS_DENIED;
     return -1;
   }
-  *error = CheckStateEntry(fd, path, StateEntry::kDirectory);
+  if (fd < 0) {
+    *error = ErrorFromErrno(errno);
+    return -1;
+  }
+  *error = CheckStateEntry(fd, path, kind);
   if (*error == ERROR_SUCCESS) return fd;
   close(fd);
   return -1;
@@ -70,7 +80,7 @@ int OpenStateDirectory(const std::string& path, DWORD* error) {
 
 DWORD CheckStateDirectory(const std::string& path) {
   DWORD error = ERROR_SUCCESS;
-  const int fd = OpenStateDirectory(path, &error);
+  const int fd = OpenStateEntry(path, StateEntry::kDirectory, &error);
   if (fd >= 0) close(fd);
   return error;
 }

@@ -28,10 +28,10 @@ bool IsTrustedStateEntry(const struct stat& status, StateEntry kind);
 // ERROR_ACCESS_DENIED, after a line in the system log, when it may not.
 DWORD CheckStateEntry(int fd, const std::string& path, StateEntry kind);
 
-// Opens the folder without following a symbolic link and checks it: the
-// descriptor (close-on-exec), or -1 with *error set (ERROR_PATH_NOT_FOUND,
-// ERROR_ACCESS_DENIED).
-int OpenStateDirectory(const std::string& path, DWORD* error);
+// Opens the entry for reading without following a symbolic link and checks
+// it: the descriptor (close-on-exec), or -1 with *error set
+// (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED).
+int OpenStateEntry(const std::string& path, StateEntry kind, DWORD* error);
 
 // Checks a folder by its path (opened and closed again).
 DWORD CheckStateDirectory(const std::string& path);

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "support/as_other_user.h"
 #include "support/child_process.h"
+#include "support/datagram_listener.h"
 #include "support/temp_state_dir.h"
 
 namespace {
@@ -337,8 +339,17 @@ TEST(KernelNamespaceTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
   for (const Case& c : cases) {
     TempStateDir state;
     c.prepare(state.path());
+    // The log's socket lies outside the state directory, which some cases
+    // open to everyone.
+    const std::string log = std::filesystem::temp_directory_path() / ("zrsched-log-" + std::to_string(getpid()));
+    DatagramListener system_log(log);
+    setenv("ZRSCHED_SYSLOG_SOCKET", log.c_str(), 1);
     EXPECT_EQ(NewMutex("Planted"), nullptr) << c.what;
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.what;
+    unsetenv("ZRSCHED_SYSLOG_SOCKET");
+    const std::optional<std::string> entry = system_log.Receive(1000);
+    ASSERT_TRUE(entry.has_value()) << c.what;
+    EXPECT_NE(entry->find("refused state path " + state.path()), std::string::npos) << *entry;
   }
 }
 

@@ -12,11 +12,13 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/as_other_user.h"
+#include "support/datagram_listener.h"
 #include "support/temp_state_dir.h"
 
 namespace {
@@ -586,12 +588,18 @@ TEST(RegistryStateFoldersTest, FoldersAndFilesThatAnotherAccountControlsAreRefus
   for (const Case& c : cases) {
     TempStateDir state;
     c.prepare(state.path() + "/registry");
+    DatagramListener system_log(state.path() + "/log");
+    setenv("ZRSCHED_SYSLOG_SOCKET", (state.path() + "/log").c_str(), 1);
     for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
       Key key;
       EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, "Software", &key, access), ERROR_ACCESS_DENIED) << c.what;
       Key opened;
       EXPECT_NE(Open(HKEY_LOCAL_MACHINE, "Software", &opened, access), ERROR_SUCCESS) << c.what;
     }
+    unsetenv("ZRSCHED_SYSLOG_SOCKET");
+    const std::optional<std::string> entry = system_log.Receive(1000);
+    ASSERT_TRUE(entry.has_value()) << c.what;
+    EXPECT_NE(entry->find("refused state path " + state.path() + "/registry"), std::string::npos) << *entry;
   }
 }
 
