@@ -1,5 +1,6 @@
 #include "platform/registry_published.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,10 +82,25 @@ bool SyncFolder(const std::string& folder) {
   return synced;
 }
 
+// Copies being written are named so, until they are renamed into place.
+constexpr std::string_view kCopyPrefix = ".machine.public.";
+
+// Removes the copies that writers killed while writing left behind: the
+// caller holds the write lock, so no copy is being written now.
+void RemoveAbandonedCopies() {
+  DIR* folder = opendir(RegistryDirectory().c_str());
+  if (!folder) return;
+  while (const dirent* entry = readdir(folder)) {
+    if (std::string_view(entry->d_name).starts_with(kCopyPrefix)) unlinkat(dirfd(folder), entry->d_name, 0);
+  }
+  closedir(folder);
+}
+
 // Writes the copy under a name of its own, syncs it, and renames it over
 // the published one.
 LONG ReplacePublishedCopy(sqlite3* hive) {
-  std::string temporary = RegistryDirectory() + "/.machine.public.XXXXXX";
+  RemoveAbandonedCopies();
+  std::string temporary = RegistryDirectory() + "/" + std::string(kCopyPrefix) + "XXXXXX";
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return ErrorFromErrno(errno) == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
   LONG result = fchmod(fd, kPublishedFileMode) == 0 ? WriteCopy(hive, temporary) : ERROR_ACCESS_DENIED;

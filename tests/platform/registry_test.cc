@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -553,6 +554,46 @@ TEST_F(UnprivilegedRegistryTest, OutsiderHoldingThePublishedCopyHoldsUpNoWriter)
   ASSERT_EQ(waitpid(loader, &status, 0), loader);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a root reader finds the last root directory";
   EXPECT_EQ(outsider.Release(), 0) << "the outsider finds it too, in the copy published after its lock";
+}
+
+// The values of the published copy, read as an outsider's connection reads
+// them; -1 when the copy cannot be read.
+int PublishedValueCount(const std::string& copy, const char* name) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  sqlite3_stmt* query = nullptr;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE name = ?1", -1, &query, nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+    count = sqlite3_column_int(query, 0);
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return count;
+}
+
+TEST_F(RegistryTest, PublishedCopyFollowsThePublishedKeyOnly) {
+  const std::string copy = state_.path() + "/registry/machine.public.db";
+  Key root_key;
+  Key settings;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &root_key), ERROR_SUCCESS);
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &settings), ERROR_SUCCESS);
+  // A copy that a writer killed while writing it left behind.
+  const std::string abandoned = state_.path() + "/registry/.machine.public.Abc123";
+  std::ofstream(abandoned) << "half a copy";
+
+  ASSERT_EQ(Set(root_key.get(), "AppDir", REG_SZ, Bytes("/opt/zr/", 9)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(settings.get(), "MailPass", REG_SZ, Bytes("secret", 7)), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 1);
+  EXPECT_EQ(PublishedValueCount(copy, "MailPass"), 0);
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+
+  ASSERT_EQ(RegDeleteValueA(root_key.get(), "AppDir"), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 0);
+  ASSERT_EQ(Set(root_key.get(), "AppDir", REG_SZ, Bytes("/opt/zr/", 9)), ERROR_SUCCESS);
+  ASSERT_EQ(PublishedValueCount(copy, "AppDir"), 1);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0"), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 0);
 }
 
 TEST(RegistryStateFoldersTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
