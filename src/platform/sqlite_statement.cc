@@ -116,22 +116,32 @@ std::string_view SqliteStatement::ColumnBlob(int column) const {
               : std::string_view();
 }
 
-SqliteReadTransaction::SqliteReadTransaction(sqlite3* db)
-    : db_(db), result_(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr)) {}
+namespace {
+
+// Transaction control runs as kept statements too: these are run on every
+// registry call.
+int RunKept(sqlite3* db, const char* sql) {
+  const int result = SqliteStatement(db, sql).Run();
+  return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+}  // namespace
+
+SqliteReadTransaction::SqliteReadTransaction(sqlite3* db) : db_(db), result_(RunKept(db, "BEGIN")) {}
 
 SqliteReadTransaction::~SqliteReadTransaction() {
-  if (result_ == SQLITE_OK) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (result_ == SQLITE_OK) RunKept(db_, "ROLLBACK");
 }
 
 SqliteWriteTransaction::SqliteWriteTransaction(sqlite3* db)
-    : db_(db), result_(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr)), open_(result_ == SQLITE_OK) {}
+    : db_(db), result_(RunKept(db, "BEGIN IMMEDIATE")), open_(result_ == SQLITE_OK) {}
 
 SqliteWriteTransaction::~SqliteWriteTransaction() {
-  if (open_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (open_) RunKept(db_, "ROLLBACK");
 }
 
 int SqliteWriteTransaction::Commit() {
-  int result = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  const int result = RunKept(db_, "COMMIT");
   if (result == SQLITE_OK) open_ = false;
   return result;
 }
