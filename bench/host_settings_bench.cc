@@ -2,6 +2,7 @@
 // in a state directory of their own.
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -46,6 +47,23 @@ void BM_GetNumberSetting(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Interface_GetMailPort());
 }
 BENCHMARK(BM_GetNumberSetting);
+
+// Baseline: what every getter paid when each call had a connection of its
+// own: open the hive's database, read one value, close it again.
+void BM_FreshConnectionPerRead(benchmark::State& state) {
+  const std::string hive = State().path() + "/registry/machine.db";
+  Interface_SetMailPort(2525);
+  for (auto _ : state) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(hive.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM vals WHERE name = 'MailPort'", -1, &query, nullptr);
+    benchmark::DoNotOptimize(sqlite3_step(query));
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+  }
+}
+BENCHMARK(BM_FreshConnectionPerRead);
 
 void BM_SetNumberSetting(benchmark::State& state) {
   State();

@@ -17,6 +17,7 @@
 
 #include "zrsched/cstring.h"
 #include "zrsched/export.h"
+#include "zrsched/last_error.h"
 #include "zrsched/win_types.h"
 
 // Default 1.
@@ -82,7 +83,8 @@ ZRSCHED_API CString Interface_GetMailPassword();
 // domain + "\" + user, which must exist on this machine (domain "." or this
 // host's name); the password is handed to the service manager and neither
 // kept nor logged. Either way the service then starts automatically.
-// 1 when the change was made.
+// 1 when the change was made; otherwise GetLastError (zrsched/last_error.h)
+// tells why.
 ZRSCHED_API int ChangeServiceAccount(int system, CString domain, CString user, CString password);
 // system 1 for "LocalSystem" (domain and user left as they were), else 0
 // with the account split at its first backslash (no backslash: empty

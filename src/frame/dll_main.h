@@ -15,5 +15,6 @@ inline constexpr DWORD DLL_THREAD_DETACH = 3;
 
 // Process attach sets the two file paths from the root directory, creates or
 // opens the read/write mutex and sets up the shared block; process detach
-// closes them. Always TRUE: loading never fails because of this work.
+// closes them, leaving the shared block and the queue objects to calls still
+// running on other threads (the system reclaims them at exit). Always TRUE: loading never fails because of this work.
 BOOL DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

@@ -1,10 +1,10 @@
 #include "host/scramble_key.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "host/wipe.h"
+#include "platform/environment_setting.h"
 
 namespace zrsched {
 namespace {
@@ -13,8 +13,8 @@ constexpr const char* kDefaultKey = "5c7e1d24-9b3a-4f60-8e2d-a1b4c97f3e58";
 static_assert(std::string_view(kDefaultKey).size() == 36);
 
 const char* ConfiguredKey() {
-  const char* key = std::getenv("ZRSCHED_SCRAMBLE_KEY");
-  return key && *key ? key : kDefaultKey;
+  const char* key = EnvironmentSetting("ZRSCHED_SCRAMBLE_KEY");
+  return key ? key : kDefaultKey;
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace zrsched {
 namespace {
 
 // The ring of `queue` when the queue is set up; null otherwise.
-QueueRing* RingOf(int queue) {
+QueueRing* RingOf(const SharedDataUse& use, int queue) {
   if (queue < 0 || queue >= kQueueCount) return nullptr;
   const QueueObjects& objects = QueueObjectsOf(queue);
-  SharedBlock* block = MappedSharedBlock();
+  SharedBlock* block = use.block();
   if (!objects.mutex || !objects.event || !block) return nullptr;
   return &block->rings[queue];
 }
@@ -57,7 +57,8 @@ using zrsched::QueueRing;
 
 int PostMessageToQueue(int queue, UINT message, UINT wParam, LONG lParam) {
   using namespace zrsched;
-  QueueRing* ring = RingOf(queue);
+  const SharedDataUse use;
+  QueueRing* ring = RingOf(use, queue);
   if (!ring) return 0;
   const QueueObjects& objects = QueueObjectsOf(queue);
   if (!TakeQueueMutex(objects.mutex)) return 0;
@@ -75,7 +76,8 @@ int PostMessageToQueue(int queue, UINT message, UINT wParam, LONG lParam) {
 
 int GetNextMessageFromQueue(int queue, UINT* message, UINT* wParam, LONG* lParam, DWORD timeout) {
   using namespace zrsched;
-  QueueRing* ring = RingOf(queue);
+  const SharedDataUse use;
+  QueueRing* ring = RingOf(use, queue);
   if (!ring) return 0;
   const QueueObjects& objects = QueueObjectsOf(queue);
   const HANDLE both[] = {objects.mutex, objects.event};
@@ -102,7 +104,8 @@ int GetNextMessageFromQueue(int queue, UINT* message, UINT* wParam, LONG* lParam
 
 void ResetMessageQueue(int queue) {
   using namespace zrsched;
-  QueueRing* ring = RingOf(queue);
+  const SharedDataUse use;
+  QueueRing* ring = RingOf(use, queue);
   if (!ring) return;
   const QueueObjects& objects = QueueObjectsOf(queue);
   if (!TakeQueueMutex(objects.mutex)) return;

@@ -1,5 +1,6 @@
 #include "ipc/shared_block.h"
 
+#include <atomic>
 #include <string>
 
 #include "platform/kernel_objects.h"
@@ -32,6 +33,12 @@ struct SharedData {
 // between.
 SharedData g_shared;
 
+// Calls in progress, and whether detach has begun. Each call counts itself
+// before it looks at `g_detaching`, and detach raises the flag before it
+// counts the calls, so either the call sees the flag or detach sees the call.
+std::atomic<int> g_uses{0};
+std::atomic<bool> g_detaching{true};
+
 void CloseIfOpen(HANDLE* handle) {
   if (*handle) CloseHandle(*handle);
   *handle = nullptr;
@@ -40,6 +47,7 @@ void CloseIfOpen(HANDLE* handle) {
 }  // namespace
 
 BOOL InitSharedDataPointer() {
+  g_detaching.store(false);
   const std::string prefix = OnWindowsNT4() ? "" : "Global\\";
   // Who may open the objects is settled by the kernel-object namespace
   // (owner and scheduler group), so no descriptor is given.
@@ -63,6 +71,8 @@ BOOL InitSharedDataPointer() {
 }
 
 void CloseSharedData() {
+  g_detaching.store(true);
+  if (g_uses.load() != 0) return;
   for (QueueObjects& objects : g_shared.queues) {
     CloseIfOpen(&objects.event);
     CloseIfOpen(&objects.mutex);
@@ -71,6 +81,13 @@ void CloseSharedData() {
   g_shared.block = nullptr;
   CloseIfOpen(&g_shared.mapping);
 }
+
+SharedDataUse::SharedDataUse() {
+  g_uses.fetch_add(1);
+  block_ = g_detaching.load() ? nullptr : g_shared.block;
+}
+
+SharedDataUse::~SharedDataUse() { g_uses.fetch_sub(1); }
 
 SharedBlock* MappedSharedBlock() { return g_shared.block; }
 

@@ -60,8 +60,27 @@ struct QueueObjects {
 // ready; on failure what was made stays open.
 BOOL InitSharedDataPointer();
 // Closes the queue objects and unmaps the block; the block's contents stay
-// for the other holders.
+// for the other holders. Calls that begin afterwards find no block. While a
+// call of another thread is still inside (a reader waiting on its queue
+// when the process exits), the block and the objects are left as they are
+// for that thread, and the system reclaims them when the process ends.
 void CloseSharedData();
+
+// One call's use of the block and the queue objects, held for the whole
+// call so that detach never takes them away from under it.
+class SharedDataUse {
+ public:
+  SharedDataUse();
+  ~SharedDataUse();
+  SharedDataUse(const SharedDataUse&) = delete;
+  SharedDataUse& operator=(const SharedDataUse&) = delete;
+
+  // The mapped block; null when there is none or the library is detaching.
+  SharedBlock* block() const { return block_; }
+
+ private:
+  SharedBlock* block_;
+};
 
 // The mapped block of this process; null when it could not be set up.
 SharedBlock* MappedSharedBlock();

@@ -9,26 +9,22 @@
 namespace zrsched {
 namespace {
 
-// The identifiers of the mapped block; null when there is none.
-SharedIdentifiers* Ids() {
-  SharedBlock* block = MappedSharedBlock();
-  return block ? &block->ids : nullptr;
-}
-
 template <typename Field>
 Field Read(Field SharedIdentifiers::*field) {
-  SharedIdentifiers* ids = Ids();
-  return ids ? std::atomic_ref<Field>(ids->*field).load(std::memory_order_relaxed) : 0;
+  const SharedDataUse use;
+  return use.block() ? std::atomic_ref<Field>(use.block()->ids.*field).load(std::memory_order_relaxed) : 0;
 }
 
 template <typename Field>
 void Write(Field SharedIdentifiers::*field, Field value) {
-  if (SharedIdentifiers* ids = Ids()) std::atomic_ref<Field>(ids->*field).store(value, std::memory_order_relaxed);
+  const SharedDataUse use;
+  if (use.block()) std::atomic_ref<Field>(use.block()->ids.*field).store(value, std::memory_order_relaxed);
 }
 
 // An atomic exchange with a full barrier; the old value is not wanted.
 void Exchange(int32_t SharedIdentifiers::*field, int32_t value) {
-  if (SharedIdentifiers* ids = Ids()) std::atomic_ref<int32_t>(ids->*field).exchange(value);
+  const SharedDataUse use;
+  if (use.block()) std::atomic_ref<int32_t>(use.block()->ids.*field).exchange(value);
 }
 
 // Pointer-sized values keep their low 32 bits in the block.

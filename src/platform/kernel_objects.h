@@ -14,6 +14,7 @@
 
 #include <cstddef>
 
+#include "zrsched/last_error.h"
 #include "zrsched/win_types.h"
 
 struct SECURITY_ATTRIBUTES {
@@ -74,6 +75,3 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 BOOL CloseHandle(HANDLE handle);
 
-// The last error of the calling thread.
-DWORD GetLastError();
-void SetLastError(DWORD error);

@@ -1,3 +1,5 @@
+#include "zrsched/last_error.h"
+
 #include "platform/kernel_objects.h"
 
 namespace {

@@ -12,6 +12,7 @@
 
 #include "platform/kernel_objects.h"
 #include "platform/posix_error.h"
+#include "platform/state_checks.h"
 
 namespace zrsched {
 namespace {
@@ -28,12 +29,21 @@ void RestrictToOwnerAndGroup(int fd) { (void)fchmod(fd, kObjectFileMode); }
 // and opening of the namespace's objects.
 class NamespaceLock {
  public:
-  explicit NamespaceLock(const std::string& directory)
-      : fd_(open((directory + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode)) {
-    if (fd_ < 0) return;
+  explicit NamespaceLock(const std::string& directory) : path_(directory + "/.lock") {
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode);
+    if (fd_ < 0) {
+      error_ = ErrorFromErrno(errno);
+      return;
+    }
     RestrictToOwnerAndGroup(fd_);
+    error_ = CheckStateEntry(fd_, path_, StateEntry::kFile);
+    if (error_ != ERROR_SUCCESS) {
+      close(std::exchange(fd_, -1));
+      return;
+    }
     while (flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
+        error_ = ErrorFromErrno(errno);
         close(std::exchange(fd_, -1));
         return;
       }
@@ -45,9 +55,13 @@ class NamespaceLock {
     if (fd_ >= 0) close(fd_);  // closing drops the lock
   }
   bool held() const { return fd_ >= 0; }
+  // Why the lock is not held.
+  DWORD error() const { return error_; }
 
  private:
+  std::string path_;
   int fd_;
+  DWORD error_ = ERROR_SUCCESS;
 };
 
 // Takes or changes this descriptor's lock on the object's first byte without
@@ -142,7 +156,7 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
                                                      const Initializer& initialize, bool* created, DWORD* error) {
   NamespaceLock lock(directory);
   if (!lock.held()) {
-    *error = ErrorFromErrno(errno);
+    *error = lock.error();
     return nullptr;
   }
   const std::string path = directory + "/" + file_name;
@@ -151,6 +165,8 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
     *error = ErrorFromErrno(errno);
     return nullptr;
   }
+  *error = CheckStateEntry(fd.get(), path, StateEntry::kFile);
+  if (*error != ERROR_SUCCESS) return nullptr;
   *created = TrySetHoldLock(fd.get(), F_WRLCK);
   if (*created) {
     RestrictToOwnerAndGroup(fd.get());
@@ -194,10 +210,11 @@ std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long 
 }
 
 std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
-  // A fresh open of the same file gives a descriptor with a lock of its own.
-  const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  Descriptor fd(open(self.c_str(), O_RDWR | O_CLOEXEC));
-  if (fd.get() < 0 || !TrySetHoldLock(fd.get(), F_RDLCK)) {
+  // The duplicate shares the open file description, and with it the hold
+  // lock, which the system keeps until the last descriptor of the
+  // description is closed: either hold alone keeps the object alive.
+  Descriptor fd(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) {
     *error = ErrorFromErrno(errno);
     return nullptr;
   }

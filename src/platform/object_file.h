@@ -54,8 +54,8 @@ class ObjectFile {
   // Lets go of the hold.
   ~ObjectFile();
 
-  // A second, independent hold on the same object (a mapped view keeps the
-  // object alive after its mapping handle is closed).
+  // A second hold on the same object, which lasts until both are let go (a
+  // mapped view keeps the object alive after its mapping handle is closed).
   std::unique_ptr<ObjectFile> Reopen(DWORD* error) const;
 
   // Leaves the first page mapped after the hold ends: a mutex that a thread

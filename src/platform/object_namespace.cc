@@ -14,6 +14,7 @@
 #include <new>
 
 #include "platform/kernel_objects.h"
+#include "platform/state_checks.h"
 #include "platform/state_dir.h"
 
 namespace zrsched {
@@ -89,6 +90,11 @@ ObjectNamespace* ObjectNamespace::Current(DWORD* error) {
   if (!MakeNamespaceDirectory(directory)) {
     *error = ERROR_ACCESS_DENIED;
     return nullptr;
+  }
+  // Whoever could change these folders could replace any object in them.
+  for (const std::string& folder : {StateDirectory(), directory}) {
+    *error = CheckStateDirectory(folder);
+    if (*error != ERROR_SUCCESS) return nullptr;
   }
   bool created = false;
   auto control_file =

@@ -1,5 +1,14 @@
 #include "platform/registry_hive.h"
 
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "platform/registry_published.h"
 #include "platform/win_errors.h"
 
 namespace zrsched {
@@ -42,9 +51,9 @@ LONG EnsureSchema(sqlite3* db) {
   if (version >= kSchemaVersion) return ERROR_SUCCESS;
   SqliteWriteTransaction transaction(db);
   if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
-  result = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+  result = CreateRegistryTables(db);
   if (result == SQLITE_OK) result = transaction.Commit();
-  return result == SQLITE_OK ? ERROR_SUCCESS : RegistryResultOf(result);
+  return RegistryResultOf(result);
 }
 
 // A hive that a writer has not yet given its tables holds no key.
@@ -55,35 +64,145 @@ LONG CheckSchema(sqlite3* db) {
   return version >= kSchemaVersion ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-LONG Connect(const std::string& path, bool for_writing, SqliteConnection* connection) {
-  sqlite3* db = nullptr;
-  int flags = (for_writing ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
-  int result = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  connection->reset(db);
-  if (result != SQLITE_OK) return RegistryResultOf(result);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  return ERROR_SUCCESS;
+// The write-ahead log, synced at each commit.
+LONG UseWriteAheadLog(sqlite3* db) {
+  SqliteStatement mode(db, "PRAGMA journal_mode = WAL");
+  const int result = mode.Step();
+  if (result != SQLITE_ROW) return RegistryResultOf(result);
+  if (mode.ColumnText(0) != "wal") return ERROR_REGISTRY_IO_FAILED;
+  return RegistryResultOf(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr));
+}
+
+// Which file a connection reads, and the file as it was when last used:
+// another identity means the file was replaced or changed behind us.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec modified = {};
+
+  bool operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+bool IdentityOf(const std::string& path, FileIdentity* identity) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return false;
+  *identity = FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
+  return true;
+}
+
+// This process's id, asked of the system once and again in each child made
+// by fork.
+pid_t ThisProcess() {
+  static std::atomic<pid_t> pid{0};
+  static std::once_flag registered;
+  std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, [] { pid.store(0); }); });
+  pid_t known = pid.load();
+  if (known == 0) pid.store(known = getpid());
+  return known;
+}
+
+class HiveConnection {
+ public:
+  explicit HiveConnection(Hive hive) : hive_(hive) {}
+
+  LONG Use(HiveUse use, const std::function<LONG(sqlite3*)>& work) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const std::string path = HiveFilePath(hive_);
+    if (!IsCurrent(path, use)) {
+      LONG connected = Connect(path, use);
+      if (connected != ERROR_SUCCESS) return connected;
+    }
+    const sqlite3_int64 changes = sqlite3_total_changes64(db_.get());
+    const LONG result = work(db_.get());
+    // A change of our own (a checkpoint of the log) is no change behind us.
+    if (sqlite3_total_changes64(db_.get()) != changes && !IdentityOf(file_, &identity_)) db_.reset();
+    return result;
+  }
+
+ private:
+  bool IsCurrent(const std::string& path, HiveUse use) const {
+    FileIdentity now;
+    return db_ && pid_ == ThisProcess() && path_ == path && (use == HiveUse::kRead || writable_) &&
+           IdentityOf(file_, &now) && now == identity_;
+  }
+
+  LONG Connect(const std::string& path, HiveUse use) {
+    // A connection inherited through fork belongs to the parent: it is left
+    // alone, never closed here.
+    if (pid_ != ThisProcess()) (void)db_.release();
+    db_.reset();
+    if (use == HiveUse::kCreate) {
+      LONG prepared = PrepareHiveFile(hive_, path);
+      if (prepared != ERROR_SUCCESS) return prepared;
+    }
+    if (!HiveEntryExists(path)) return ERROR_FILE_NOT_FOUND;
+    LONG result = CheckHiveFolders(hive_, path);
+    if (result != ERROR_SUCCESS) return result;
+    const bool writable = CallerMayWriteHive(path);
+    if (!writable && use != HiveUse::kRead) return ERROR_ACCESS_DENIED;
+    const std::string file = writable || hive_ != Hive::kLocalMachine ? path : PublishedHivePath();
+    result = CheckHiveFile(hive_, file);
+    if (result == ERROR_SUCCESS) result = Open(file, writable);
+    if (result == ERROR_SUCCESS && !IdentityOf(file, &identity_)) result = ERROR_FILE_NOT_FOUND;
+    if (result != ERROR_SUCCESS) {
+      db_.reset();
+      return result;
+    }
+    path_ = path;
+    file_ = file;
+    writable_ = writable;
+    pid_ = ThisProcess();
+    return ERROR_SUCCESS;
+  }
+
+  LONG Open(const std::string& file, bool writable) {
+    sqlite3* db = nullptr;
+    const int flags = (writable ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY) | SQLITE_OPEN_NOMUTEX;
+    const int opened = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+    db_.reset(db);
+    if (opened != SQLITE_OK) return RegistryResultOf(opened);
+    if (!writable) return CheckSchema(db);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Closing leaves the log to the next connection instead of copying it
+    // into a hive file that may have been replaced or damaged meanwhile.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    LONG result = UseWriteAheadLog(db);
+    if (result == ERROR_SUCCESS) result = EnsureSchema(db);
+    // A machine hive written before anything was published publishes now.
+    if (result == ERROR_SUCCESS && hive_ == Hive::kLocalMachine && !HiveEntryExists(PublishedHivePath())) {
+      result = PublishMachineValues(db);
+    }
+    return result;
+  }
+
+  const Hive hive_;
+  std::mutex lock_;
+  SqliteConnection db_;
+  std::string path_;  // the hive it serves
+  std::string file_;  // the file it reads: the hive or its published copy
+  FileIdentity identity_;
+  bool writable_ = false;
+  pid_t pid_ = 0;
+};
+
+// Never destroyed: registry calls may come from code that runs at exit.
+HiveConnection& ConnectionOf(Hive hive) {
+  static auto* machine = new HiveConnection(Hive::kLocalMachine);
+  static auto* user = new HiveConnection(Hive::kCurrentUser);
+  return hive == Hive::kLocalMachine ? *machine : *user;
 }
 
 }  // namespace
 
-LONG OpenHive(Hive hive, bool for_writing, bool create, SqliteConnection* connection) {
-  const std::string path = HiveFilePath(hive);
-  if (create) {
-    LONG prepared = PrepareHiveFile(hive, path);
-    if (prepared != ERROR_SUCCESS) return prepared;
-  } else if (!HiveFileExists(path)) {
-    return ERROR_FILE_NOT_FOUND;
-  }
-  // A caller who may write the hive always connects for writing, so that
-  // its first read rolls back what a writer killed mid-write left behind;
-  // what it may do through its handle is still what it asked for.
-  const bool writable = CallerMayWriteHive(path);
-  if (for_writing && !writable) return ERROR_ACCESS_DENIED;
-  LONG result = Connect(path, writable, connection);
-  if (result != ERROR_SUCCESS) return result;
-  return writable ? EnsureSchema(connection->get()) : CheckSchema(connection->get());
+LONG WithHive(Hive hive, HiveUse use, const std::function<LONG(sqlite3*)>& work) {
+  return ConnectionOf(hive).Use(use, work);
 }
+
+int CreateRegistryTables(sqlite3* db) { return sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr); }
 
 LONG RegistryResultOf(int sqlite_result) {
   switch (sqlite_result & 0xFF) {

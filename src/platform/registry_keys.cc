@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/registry_key.h"
+#include "platform/registry_published.h"
 
 namespace zrsched {
 namespace {
@@ -26,17 +27,6 @@ LONG SplitKeyPath(std::string_view path, std::vector<std::string_view>* levels) 
   }
 }
 
-LONG FindChild(sqlite3* db, int64_t parent, std::string_view name, int64_t* child) {
-  SqliteStatement query(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
-  query.Bind(1, parent).BindText(2, name);
-  int result = query.Step();
-  if (result == SQLITE_ROW) {
-    *child = query.ColumnInt(0);
-    return ERROR_SUCCESS;
-  }
-  return result == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : RegistryResultOf(result);
-}
-
 LONG AddChild(sqlite3* db, int64_t parent, std::string_view name, std::string_view class_name, int64_t* child) {
   SqliteStatement insert(db, "INSERT INTO keys(parent, name, class) VALUES(?1, ?2, ?3)");
   insert.Bind(1, parent).BindText(2, name).BindText(3, class_name);
@@ -46,32 +36,36 @@ LONG AddChild(sqlite3* db, int64_t parent, std::string_view name, std::string_vi
   return ERROR_SUCCESS;
 }
 
-LONG FindPath(RegistryKey& key, const std::vector<std::string_view>& levels) {
+// The walk reads the hive once, as it stands at its start.
+LONG FindPath(HiveKey& key, const std::vector<std::string_view>& levels) {
+  SqliteReadTransaction transaction(key.db);
+  if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
   LONG result = CheckKeyExists(key);
   for (size_t i = 0; i < levels.size() && result == ERROR_SUCCESS; ++i) {
-    result = FindChild(key.db.get(), key.id, levels[i], &key.id);
+    result = FindSubkey(key.db, key.id, levels[i], &key.id);
   }
   return result;
 }
 
-LONG CreatePath(RegistryKey& key, const std::vector<std::string_view>& levels, std::string_view class_name,
+LONG CreatePath(HiveKey& key, const std::vector<std::string_view>& levels, std::string_view class_name,
                 DWORD* disposition) {
-  SqliteWriteTransaction transaction(key.db.get());
+  SqliteWriteTransaction transaction(key.db);
   if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
   LONG result = CheckKeyExists(key);
   DWORD outcome = REG_OPENED_EXISTING_KEY;
   for (size_t i = 0; i < levels.size() && result == ERROR_SUCCESS; ++i) {
-    result = FindChild(key.db.get(), key.id, levels[i], &key.id);
+    result = FindSubkey(key.db, key.id, levels[i], &key.id);
     if (result == ERROR_FILE_NOT_FOUND) {
-      result = AddChild(key.db.get(), key.id, levels[i], class_name, &key.id);
+      result = AddChild(key.db, key.id, levels[i], class_name, &key.id);
       outcome = REG_CREATED_NEW_KEY;
     }
   }
   if (result != ERROR_SUCCESS) return result;
+  const bool published = outcome == REG_CREATED_NEW_KEY && IsPublishedKey(key.db, key.hive, key.id);
   int committed = transaction.Commit();
   if (committed != SQLITE_OK) return RegistryResultOf(committed);
   if (disposition) *disposition = outcome;
-  return ERROR_SUCCESS;
+  return published ? PublishMachineValues(key.db) : ERROR_SUCCESS;
 }
 
 // Where a new key's walk starts: the root of a hive, or the key of an open
@@ -91,26 +85,42 @@ LONG StartingPoint(HKEY base, Hive* hive, int64_t* id) {
 
 }  // namespace
 
-LONG DeleteKeyRows(RegistryKey& key) {
-  SqliteWriteTransaction transaction(key.db.get());
-  if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
-  LONG result = CheckKeyExists(key);
-  if (result != ERROR_SUCCESS) return result;
-  SqliteStatement children(key.db.get(), "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
-  int found = children.Bind(1, key.id).Step();
-  if (found == SQLITE_ROW) return ERROR_ACCESS_DENIED;
-  if (found != SQLITE_DONE) return RegistryResultOf(found);
-  SqliteStatement values(key.db.get(), "DELETE FROM vals WHERE key = ?1");
-  SqliteStatement self(key.db.get(), "DELETE FROM keys WHERE id = ?1");
-  int deleted = values.Bind(1, key.id).Run();
-  if (deleted == SQLITE_DONE) deleted = self.Bind(1, key.id).Run();
-  if (deleted == SQLITE_DONE) deleted = transaction.Commit();
-  return deleted == SQLITE_OK || deleted == SQLITE_DONE ? ERROR_SUCCESS : RegistryResultOf(deleted);
+LONG DeleteKeyRows(HiveKey& key) {
+  bool published = false;
+  {
+    SqliteWriteTransaction transaction(key.db);
+    if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
+    LONG result = CheckKeyExists(key);
+    if (result != ERROR_SUCCESS) return result;
+    SqliteStatement children(key.db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    int found = children.Bind(1, key.id).Step();
+    if (found == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (found != SQLITE_DONE) return RegistryResultOf(found);
+    published = IsPublishedKey(key.db, key.hive, key.id);
+    SqliteStatement values(key.db, "DELETE FROM vals WHERE key = ?1");
+    SqliteStatement self(key.db, "DELETE FROM keys WHERE id = ?1");
+    int deleted = values.Bind(1, key.id).Run();
+    if (deleted == SQLITE_DONE) deleted = self.Bind(1, key.id).Run();
+    if (deleted == SQLITE_DONE) deleted = transaction.Commit();
+    if (deleted != SQLITE_OK) return RegistryResultOf(deleted);
+  }
+  return published ? PublishMachineValues(key.db) : ERROR_SUCCESS;
 }
 
-LONG CheckKeyExists(RegistryKey& key) {
+LONG FindSubkey(sqlite3* db, int64_t parent, std::string_view name, int64_t* child) {
+  SqliteStatement query(db, "SELECT id FROM keys WHERE parent = ?1 AND name = ?2");
+  query.Bind(1, parent).BindText(2, name);
+  int result = query.Step();
+  if (result == SQLITE_ROW) {
+    *child = query.ColumnInt(0);
+    return ERROR_SUCCESS;
+  }
+  return result == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : RegistryResultOf(result);
+}
+
+LONG CheckKeyExists(HiveKey& key) {
   if (key.id == kRootKeyId) return ERROR_SUCCESS;
-  SqliteStatement query(key.db.get(), "SELECT 1 FROM keys WHERE id = ?1");
+  SqliteStatement query(key.db, "SELECT 1 FROM keys WHERE id = ?1");
   int result = query.Bind(1, key.id).Step();
   if (result == SQLITE_ROW) return ERROR_SUCCESS;
   return result == SQLITE_DONE ? ERROR_KEY_DELETED : RegistryResultOf(result);
@@ -127,15 +137,18 @@ LONG OpenRegistryKey(HKEY base, std::string_view sub_key, REGSAM access,
   opened->access = access;
   result = StartingPoint(base, &opened->hive, &opened->id);
   if (result != ERROR_SUCCESS) return result;
-  bool for_writing = create || (access & kWriteRights) != 0;
-  result = OpenHive(opened->hive, for_writing, create, &opened->db);
-  if (result != ERROR_SUCCESS) return result;
-  result = create ? CreatePath(*opened, levels, *create_with_class, disposition) : FindPath(*opened, levels);
+  const HiveUse use = create ? HiveUse::kCreate : (access & kWriteRights) ? HiveUse::kWrite : HiveUse::kRead;
+  result = WithHive(opened->hive, use, [&](sqlite3* db) {
+    HiveKey walk{db, opened->hive, opened->id};
+    const LONG found = create ? CreatePath(walk, levels, *create_with_class, disposition) : FindPath(walk, levels);
+    opened->id = walk.id;
+    return found;
+  });
   if (result == ERROR_SUCCESS) *key = std::move(opened);
   return result;
 }
 
-LONG WithKey(HKEY handle, REGSAM needed, const std::function<LONG(RegistryKey&)>& work) {
+LONG WithKey(HKEY handle, REGSAM needed, const std::function<LONG(HiveKey&)>& work) {
   std::shared_ptr<RegistryKey> key;
   if (IsPredefined(handle)) {
     LONG opened = OpenRegistryKey(handle, "", needed, std::nullopt, &key, nullptr);
@@ -145,8 +158,11 @@ LONG WithKey(HKEY handle, REGSAM needed, const std::function<LONG(RegistryKey&)>
     if (!key) return ERROR_INVALID_HANDLE;
     if ((key->access & needed) != needed) return ERROR_ACCESS_DENIED;
   }
-  std::lock_guard<std::mutex> guard(key->in_use);
-  return work(*key);
+  const HiveUse use = (key->access & kWriteRights) ? HiveUse::kWrite : HiveUse::kRead;
+  return WithHive(key->hive, use, [&](sqlite3* db) {
+    HiveKey at{db, key->hive, key->id};
+    return work(at);
+  });
 }
 
 }  // namespace zrsched
@@ -183,7 +199,10 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR sub_key) {
   LONG answer = OpenRegistryKey(key, sub_key, KEY_ALL_ACCESS, std::nullopt, &doomed, nullptr);
   if (answer != ERROR_SUCCESS) return answer;
   if (doomed->id == zrsched::kRootKeyId) return ERROR_ACCESS_DENIED;
-  return zrsched::DeleteKeyRows(*doomed);
+  return zrsched::WithHive(doomed->hive, zrsched::HiveUse::kWrite, [&](sqlite3* db) {
+    zrsched::HiveKey at{db, doomed->hive, doomed->id};
+    return zrsched::DeleteKeyRows(at);
+  });
 }
 
 LONG RegCloseKey(HKEY key) {

@@ -1,7 +1,9 @@
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/registry_key.h"
+#include "platform/registry_published.h"
 
 namespace zrsched {
 namespace {
@@ -23,40 +25,22 @@ LONG CopyValueOut(DWORD stored_type, std::string_view stored, DWORD* type, BYTE*
 }
 
 // A value that is missing because its key was deleted says so.
-LONG NoSuchValue(RegistryKey& key) {
+LONG NoSuchValue(HiveKey& key) {
   LONG exists = CheckKeyExists(key);
   return exists == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : exists;
 }
 
-LONG QueryValue(RegistryKey& key, std::string_view name, DWORD* type, BYTE* data, DWORD* data_size) {
-  SqliteStatement query(key.db.get(), "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
-  int result = query.Bind(1, key.id).BindText(2, name).Step();
-  if (result == SQLITE_DONE) return NoSuchValue(key);
-  if (result != SQLITE_ROW) return RegistryResultOf(result);
-  return CopyValueOut(static_cast<DWORD>(query.ColumnInt(0)), query.ColumnBlob(1), type, data, data_size);
+LONG SetValue(HiveKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+  return ChangeKeyValues(key, [&] { return WriteValueRow(key, name, type, data, size); });
 }
 
-LONG SetValue(RegistryKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
-  SqliteWriteTransaction transaction(key.db.get());
-  if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
-  LONG exists = CheckKeyExists(key);
-  if (exists != ERROR_SUCCESS) return exists;
-  int result;
-  {
-    SqliteStatement upsert(key.db.get(),
-                           "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
-                           "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
-    result = upsert.Bind(1, key.id).BindText(2, name).Bind(3, type).BindBlob(4, data, size).Run();
-  }
-  if (result == SQLITE_DONE) result = transaction.Commit();
-  return result == SQLITE_OK ? ERROR_SUCCESS : RegistryResultOf(result);
-}
-
-LONG DeleteValue(RegistryKey& key, std::string_view name) {
-  SqliteStatement erase(key.db.get(), "DELETE FROM vals WHERE key = ?1 AND name = ?2");
-  int result = erase.Bind(1, key.id).BindText(2, name).Run();
-  if (result != SQLITE_DONE) return RegistryResultOf(result);
-  return sqlite3_changes(key.db.get()) ? ERROR_SUCCESS : NoSuchValue(key);
+LONG DeleteValue(HiveKey& key, std::string_view name) {
+  return ChangeKeyValues(key, [&] {
+    SqliteStatement erase(key.db, "DELETE FROM vals WHERE key = ?1 AND name = ?2");
+    int result = erase.Bind(1, key.id).BindText(2, name).Run();
+    if (result != SQLITE_DONE) return RegistryResultOf(result);
+    return sqlite3_changes(key.db) ? static_cast<LONG>(ERROR_SUCCESS) : NoSuchValue(key);
+  });
 }
 
 LONG CopyNameOut(std::string_view name, LPSTR buffer, DWORD* buffer_size) {
@@ -70,9 +54,9 @@ LONG CopyNameOut(std::string_view name, LPSTR buffer, DWORD* buffer_size) {
   return ERROR_SUCCESS;
 }
 
-LONG EnumValue(RegistryKey& key, DWORD index, LPSTR name, DWORD* name_size, DWORD* type, BYTE* data,
+LONG EnumValue(HiveKey& key, DWORD index, LPSTR name, DWORD* name_size, DWORD* type, BYTE* data,
                DWORD* data_size) {
-  SqliteStatement query(key.db.get(),
+  SqliteStatement query(key.db,
                         "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
   int result = query.Bind(1, key.id).Bind(2, index).Step();
   if (result == SQLITE_DONE) {
@@ -86,28 +70,60 @@ LONG EnumValue(RegistryKey& key, DWORD index, LPSTR name, DWORD* name_size, DWOR
 }
 
 }  // namespace
+
+LONG ChangeKeyValues(HiveKey& key, const std::function<LONG()>& change) {
+  bool published = false;
+  {
+    SqliteWriteTransaction transaction(key.db);
+    if (transaction.Result() != SQLITE_OK) return RegistryResultOf(transaction.Result());
+    LONG result = change();
+    if (result != ERROR_SUCCESS) return result;
+    published = IsPublishedKey(key.db, key.hive, key.id);
+    result = RegistryResultOf(transaction.Commit());
+    if (result != ERROR_SUCCESS) return result;
+  }
+  return published ? PublishMachineValues(key.db) : ERROR_SUCCESS;
+}
+
+LONG QueryValueRow(HiveKey& key, std::string_view name, DWORD* type, BYTE* data, DWORD* data_size) {
+  SqliteStatement query(key.db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2");
+  int result = query.Bind(1, key.id).BindText(2, name).Step();
+  if (result == SQLITE_DONE) return NoSuchValue(key);
+  if (result != SQLITE_ROW) return RegistryResultOf(result);
+  return CopyValueOut(static_cast<DWORD>(query.ColumnInt(0)), query.ColumnBlob(1), type, data, data_size);
+}
+
+LONG WriteValueRow(HiveKey& key, std::string_view name, DWORD type, const BYTE* data, DWORD size) {
+  LONG exists = CheckKeyExists(key);
+  if (exists != ERROR_SUCCESS) return exists;
+  SqliteStatement upsert(key.db,
+                         "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
+                         "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data");
+  return RegistryResultOf(upsert.Bind(1, key.id).BindText(2, name).Bind(3, type).BindBlob(4, data, size).Run());
+}
+
 }  // namespace zrsched
 
-using zrsched::RegistryKey;
+using zrsched::HiveKey;
 using zrsched::WithKey;
 
 LONG RegQueryValueExA(HKEY key, LPCSTR value_name, DWORD* reserved, DWORD* type, BYTE* data, DWORD* data_size) {
   if (reserved || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, KEY_QUERY_VALUE, [&](RegistryKey& opened) {
-    return zrsched::QueryValue(opened, zrsched::NameOf(value_name), type, data, data_size);
+  return WithKey(key, KEY_QUERY_VALUE, [&](HiveKey& opened) {
+    return zrsched::QueryValueRow(opened, zrsched::NameOf(value_name), type, data, data_size);
   });
 }
 
 LONG RegSetValueExA(HKEY key, LPCSTR value_name, DWORD /*reserved*/, DWORD type, const BYTE* data,
                     DWORD data_size) {
   if (!data && data_size) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, KEY_SET_VALUE, [&](RegistryKey& opened) {
+  return WithKey(key, KEY_SET_VALUE, [&](HiveKey& opened) {
     return zrsched::SetValue(opened, zrsched::NameOf(value_name), type, data, data_size);
   });
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR value_name) {
-  return WithKey(key, KEY_SET_VALUE, [&](RegistryKey& opened) {
+  return WithKey(key, KEY_SET_VALUE, [&](HiveKey& opened) {
     return zrsched::DeleteValue(opened, zrsched::NameOf(value_name));
   });
 }
@@ -115,7 +131,7 @@ LONG RegDeleteValueA(HKEY key, LPCSTR value_name) {
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, DWORD* value_name_size, DWORD* reserved, DWORD* type,
                    BYTE* data, DWORD* data_size) {
   if (!value_name || !value_name_size || reserved || (data && !data_size)) return ERROR_INVALID_PARAMETER;
-  return WithKey(key, KEY_QUERY_VALUE, [&](RegistryKey& opened) {
+  return WithKey(key, KEY_QUERY_VALUE, [&](HiveKey& opened) {
     return zrsched::EnumValue(opened, index, value_name, value_name_size, type, data, data_size);
   });
 }

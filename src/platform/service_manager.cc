@@ -84,12 +84,13 @@ void ApplyChanges(ServiceRecord* record, DWORD type, DWORD start_type, DWORD err
   if (display_name) record->display_name = display_name;
 }
 
-// Checks and writes a changed or new record; the password goes nowhere.
-BOOL StoreRecord(const std::string& name, const ServiceRecord& record, bool create) {
-  if (!IsValidRecord(record)) return Fail(ERROR_INVALID_PARAMETER, FALSE);
-  if (!IsKnownServiceAccount(record.account)) return Fail(ERROR_INVALID_SERVICE_ACCOUNT, FALSE);
-  const DWORD result = WriteServiceRecord(name, record, create);
-  return result == ERROR_SUCCESS ? TRUE : Fail(result, FALSE);
+// A record may be stored when it is one a program service can have and
+// its account, when the call names one, is known to this system: an account
+// recorded earlier is not checked again by a call that leaves it as it is.
+DWORD CheckRecord(const ServiceRecord& record, bool account_given) {
+  if (!IsValidRecord(record)) return ERROR_INVALID_PARAMETER;
+  if (account_given && !IsKnownServiceAccount(record.account)) return ERROR_INVALID_SERVICE_ACCOUNT;
+  return ERROR_SUCCESS;
 }
 
 // Lays the record out after the structure, each text with its NUL.
@@ -158,7 +159,9 @@ SC_HANDLE CreateServiceA(SC_HANDLE manager, LPCSTR service_name, LPCSTR display_
   record.display_name = service_name;
   zrsched::ApplyChanges(&record, service_type, start_type, error_control, binary_path, load_order_group,
                         dependencies, account, display_name);
-  if (!zrsched::StoreRecord(service_name, record, true)) return nullptr;
+  DWORD result = zrsched::CheckRecord(record, account != nullptr);
+  if (result == ERROR_SUCCESS) result = zrsched::CreateServiceRecord(service_name, record);
+  if (result != ERROR_SUCCESS) return Fail<SC_HANDLE>(result, nullptr);
   return zrsched::NewServiceHandle(service_name, access);
 }
 
@@ -187,12 +190,13 @@ BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD service_type, DWORD start_typ
                           LPCSTR account, LPCSTR /*password*/, LPCSTR display_name) {
   auto object = zrsched::Require(service, false, SERVICE_CHANGE_CONFIG);
   if (!object) return FALSE;
-  ServiceRecord record;
-  const DWORD result = zrsched::ReadServiceRecord(object->service_name, &record);
-  if (result != ERROR_SUCCESS) return Fail(result, FALSE);
-  zrsched::ApplyChanges(&record, service_type, start_type, error_control, binary_path, load_order_group,
-                        dependencies, account, display_name);
-  return zrsched::StoreRecord(object->service_name, record, false);
+  // The password goes nowhere.
+  const DWORD result = zrsched::ChangeServiceRecord(object->service_name, [&](ServiceRecord* record) {
+    zrsched::ApplyChanges(record, service_type, start_type, error_control, binary_path, load_order_group,
+                          dependencies, account, display_name);
+    return zrsched::CheckRecord(*record, account != nullptr);
+  });
+  return result == ERROR_SUCCESS ? TRUE : Fail(result, FALSE);
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle) {

@@ -3,6 +3,7 @@
 // A service's record in the machine registry, under
 // "SYSTEM\CurrentControlSet\Services\<name>".
 
+#include <functional>
 #include <string>
 
 #include "zrsched/win_types.h"
@@ -22,11 +23,17 @@ struct ServiceRecord {
   std::string display_name;
 };
 
-// ERROR_SUCCESS, ERROR_SERVICE_DOES_NOT_EXIST, or the registry's answer.
+// Every field of the record as one registry transaction: ERROR_SUCCESS,
+// ERROR_SERVICE_DOES_NOT_EXIST, or the registry's answer.
 DWORD ReadServiceRecord(const std::string& name, ServiceRecord* record);
-// Writes every field; with create, makes the service's key (and answers
-// ERROR_SERVICE_EXISTS when it is there already).
-DWORD WriteServiceRecord(const std::string& name, const ServiceRecord& record, bool create);
+// Reads the record, lets change amend it and writes it back, all in one
+// registry transaction: concurrent changes follow one another, and readers
+// see the old record or the new one. A result of change other than
+// ERROR_SUCCESS leaves the record as it was and is answered.
+DWORD ChangeServiceRecord(const std::string& name, const std::function<DWORD(ServiceRecord*)>& change);
+// Makes the service's key and writes the record; ERROR_SERVICE_EXISTS when
+// a record is there already.
+DWORD CreateServiceRecord(const std::string& name, const ServiceRecord& record);
 DWORD DeleteServiceRecord(const std::string& name);
 
 // Whether the caller may change the machine's service records.

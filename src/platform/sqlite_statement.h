@@ -12,15 +12,21 @@
 
 namespace zrsched {
 
+// Closes the connection with the statements it keeps.
 struct SqliteCloser {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  void operator()(sqlite3* db) const;
 };
 using SqliteConnection = std::unique_ptr<sqlite3, SqliteCloser>;
 
+// A statement is compiled once per connection and kept for the next use of
+// the same text, ready and without bindings.
 class SqliteStatement {
  public:
   // Prepares sql on db; Ready() tells whether that worked and Result() why not.
   SqliteStatement(sqlite3* db, const char* sql);
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   bool Ready() const { return statement_ != nullptr; }
   int Result() const { return result_; }
@@ -41,11 +47,28 @@ class SqliteStatement {
   std::string_view ColumnBlob(int column) const;
 
  private:
-  struct Finalizer {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-  };
-  std::unique_ptr<sqlite3_stmt, Finalizer> statement_;
+  sqlite3* db_;
+  const char* sql_;
+  sqlite3_stmt* statement_ = nullptr;
   int result_ = SQLITE_OK;
+};
+
+// BEGIN on construction: the first read fixes the state that every later
+// read of the transaction sees, so several reads agree with each other.
+// Ended (nothing to keep) when it goes.
+class SqliteReadTransaction {
+ public:
+  explicit SqliteReadTransaction(sqlite3* db);
+  ~SqliteReadTransaction();
+  SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+  SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+  // SQLITE_OK when the transaction began.
+  int Result() const { return result_; }
+
+ private:
+  sqlite3* db_;
+  int result_;
 };
 
 // BEGIN IMMEDIATE on construction: the write lock is taken at once, so two

@@ -1,9 +1,10 @@
 #include "platform/state_dir.h"
 
+#include "platform/environment_setting.h"
+
 #include <grp.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -24,8 +25,8 @@ bool LookUpGroup(const char* name, gid_t* gid) {
 }  // namespace
 
 std::string StateDirectory() {
-  const char* dir = std::getenv("ZRSCHED_STATE_DIR");
-  return dir && *dir ? dir : "/var/lib/zrsched";
+  const char* dir = EnvironmentSetting("ZRSCHED_STATE_DIR");
+  return dir ? dir : "/var/lib/zrsched";
 }
 
 gid_t SchedulerGroup() {
@@ -33,7 +34,7 @@ gid_t SchedulerGroup() {
   // for the process, per value of the setting.
   static std::mutex mutex;
   static std::optional<std::pair<std::string, gid_t>> known;
-  const char* setting = std::getenv("ZRSCHED_GROUP");
+  const char* setting = EnvironmentSetting("ZRSCHED_GROUP");
   const std::string name = setting ? setting : "";
   std::lock_guard<std::mutex> lock(mutex);
   if (known && known->first == name) return known->second;

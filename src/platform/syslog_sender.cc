@@ -6,10 +6,10 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
+#include "platform/environment_setting.h"
 #include "platform/posix_error.h"
 #include "platform/win_errors.h"
 
@@ -47,8 +47,8 @@ class Socket {
 }  // namespace
 
 std::string SyslogSocketPath() {
-  const char* path = std::getenv("ZRSCHED_SYSLOG_SOCKET");
-  return path && *path ? path : "/dev/log";
+  const char* path = EnvironmentSetting("ZRSCHED_SYSLOG_SOCKET");
+  return path ? path : "/dev/log";
 }
 
 std::string SyslogMessage(int priority, std::string_view ident, std::string_view text) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/registry.h"
 #include "platform/service_manager.h"
 #include "support/as_other_user.h"
 #include "support/temp_state_dir.h"
@@ -18,6 +24,7 @@ struct Record {
   DWORD start_type;
   std::string account;
   std::string display_name;
+  DWORD error_control = 0;
 };
 
 // The service's record as the manager reports it; type 0 when unreadable.
@@ -25,17 +32,62 @@ Record ReadRecord() {
   Record record{0, 0, "", ""};
   SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
   SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_QUERY_CONFIG);
+  // A change between the two queries may make the record longer: then the
+  // size is asked again.
+  std::vector<unsigned char> buffer;
   DWORD needed = 0;
-  if (service && !QueryServiceConfigA(service, nullptr, 0, &needed) && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    std::vector<unsigned char> buffer(needed);
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    if (QueryServiceConfigA(service, config, needed, &needed)) {
-      record = {config->dwServiceType, config->dwStartType, config->lpServiceStartName, config->lpDisplayName};
-    }
+  while (service && !QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
+                                         static_cast<DWORD>(buffer.size()), &needed) &&
+         GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(needed);
+  }
+  if (!buffer.empty() && needed <= buffer.size()) {
+    const auto* config = reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(buffer.data());
+    record = {config->dwServiceType, config->dwStartType, config->lpServiceStartName, config->lpDisplayName,
+              config->dwErrorControl};
   }
   if (service) CloseServiceHandle(service);
   if (manager) CloseServiceHandle(manager);
   return record;
+}
+
+// A record is whole when its type and account belong to the same change:
+// only the built-in account runs with the desktop.
+bool IsWhole(const Record& record) {
+  return (record.type == (SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS) && record.account == "LocalSystem") ||
+         (record.type == SERVICE_WIN32_OWN_PROCESS && record.account == ".\\nobody");
+}
+
+// Changes the record's fields through a handle of its own; FALSE when the
+// manager refused.
+BOOL ChangeFields(DWORD type, DWORD error_control, const char* account) {
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_CHANGE_CONFIG);
+  const BOOL changed = ChangeServiceConfigA(service, type, SERVICE_NO_CHANGE, error_control, nullptr, nullptr, nullptr,
+                                            nullptr, account, nullptr, nullptr);
+  if (service) CloseServiceHandle(service);
+  if (manager) CloseServiceHandle(manager);
+  return changed;
+}
+
+// The account change of round i: the built-in account in even rounds.
+BOOL ChangeAccountForRound(int i) {
+  return i % 2 == 0 ? ChangeFields(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_NO_CHANGE,
+                                   "LocalSystem")
+                    : ChangeFields(SERVICE_WIN32_OWN_PROCESS, SERVICE_NO_CHANGE, ".\\nobody");
+}
+
+// Runs work in a forked child; its exit status is 0 when work answered true.
+pid_t Spawn(const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work() ? 0 : 1);
+  return child;
+}
+
+int ExitStatusOf(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 std::string ThisHost() {
@@ -174,6 +226,84 @@ TEST_F(ServiceControlTest, OnlyTheBuiltInAccountMayUseTheDesktop) {
                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
   CloseServiceHandle(service);
   CloseServiceHandle(manager);
+}
+
+TEST_F(ServiceControlTest, ConcurrentChangesAreSeenWholeAndNoneIsLost) {
+  constexpr int kChanges = 150;
+  ASSERT_TRUE(ChangeAccountForRound(0));
+  // One process changes only the account (with the type that goes with it),
+  // the other only the error control; each ends on a value of its own.
+  const pid_t accounts = Spawn([] {
+    for (int i = 1; i <= kChanges; ++i) {
+      if (!ChangeAccountForRound(i)) return false;
+    }
+    return true;
+  });
+  const pid_t error_controls = Spawn([] {
+    for (int i = 1; i <= kChanges; ++i) {
+      if (!ChangeFields(SERVICE_NO_CHANGE, static_cast<DWORD>(i % 4), nullptr)) return false;
+    }
+    return true;
+  });
+  ASSERT_GT(accounts, 0);
+  ASSERT_GT(error_controls, 0);
+  int samples = 0;
+  int torn = 0;
+  int status = 0;
+  for (pid_t ended = 0; ended == 0 || samples < 100; ++samples) {
+    if (ended == 0) ended = waitpid(accounts, &status, WNOHANG);
+    const Record record = ReadRecord();
+    if (!IsWhole(record)) {
+      ++torn;
+      ADD_FAILURE() << std::hex << record.type << " " << record.account;
+    }
+  }
+  EXPECT_EQ(torn, 0) << "of " << samples << " samples";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ExitStatusOf(error_controls), 0);
+  const Record last = ReadRecord();
+  EXPECT_EQ(last.account, kChanges % 2 == 0 ? "LocalSystem" : ".\\nobody");
+  EXPECT_EQ(last.error_control, static_cast<DWORD>(kChanges % 4)) << "no change overwrote another with old values";
+}
+
+TEST_F(ServiceControlTest, ChangeKilledAtAnyMomentLeavesAWholeRecord) {
+  ASSERT_EQ(ChangeServiceAccount(1, "", "", ""), 1);
+  for (int round = 0; round < 20; ++round) {
+    const pid_t changer = Spawn([] {
+      for (int i = 0;; ++i) ChangeServiceAccount(i % 2, ".", "nobody", "pw");
+      return true;
+    });
+    ASSERT_GT(changer, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 + 3 * round));
+    kill(changer, SIGKILL);
+    ASSERT_EQ(ExitStatusOf(changer), 128 + SIGKILL);
+    const Record record = ReadRecord();
+    EXPECT_TRUE(IsWhole(record)) << "round " << round << ": " << std::hex << record.type << " " << record.account;
+    EXPECT_EQ(Interface_SetLanceService(round % 2), 1u) << "round " << round;
+  }
+}
+
+TEST_F(ServiceControlTest, StartModeChangesWhateverAccountIsRecorded) {
+  // Accounts this machine does not know: a system account of another kind,
+  // and a user deleted after it was given to the service.
+  for (const char* recorded : {"NT AUTHORITY\\NetworkService", ".\\deleted-user-zr"}) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Services\\ZIRivurirez", 0,
+                            KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    const std::string text = std::string(recorded) + '\0';
+    ASSERT_EQ(RegSetValueExA(key, "ObjectName", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                             static_cast<DWORD>(text.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    for (unsigned int mode : {1u, 0u}) {
+      EXPECT_EQ(Interface_SetLanceService(mode), 1u) << recorded;
+      EXPECT_EQ(Interface_GetLanceService(), mode) << recorded;
+    }
+    EXPECT_EQ(ReadRecord().account, recorded);
+    EXPECT_EQ(ChangeServiceAccount(0, ".", "deleted-user-zr", "pw"), 0) << "an account passed is still checked";
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_SERVICE_ACCOUNT);
+  }
 }
 
 TEST(ServiceControlWithoutServiceTest, EveryCallAnswersZero) {

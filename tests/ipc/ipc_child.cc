@@ -7,8 +7,13 @@
 //   publish VALUE         sets SST_ID to VALUE, posts (VALUE, 0, 0) to queue 3,
 //                         prints "published", waits to be killed
 //   inspect               prints SST_ID and then "got ..." or "none" for queue 3
+//   exit-while-reading Q  leaves one thread reading queue Q without time limit
+//                         and another posting to and reading queue 3, prints
+//                         "ready" and returns from main while they run
 
 #include <unistd.h>
+
+#include <thread>
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +73,20 @@ int Inspect() {
   return 0;
 }
 
+int ExitWhileReading(int queue) {
+  std::thread([queue] {
+    for (;;) GetNextMessageFromQueue(queue, nullptr, nullptr, nullptr, INFINITE);
+  }).detach();
+  std::thread([] {
+    for (UINT i = 0;; ++i) {
+      PostMessageToQueue(3, i, 0, 0);
+      GetNextMessageFromQueue(3, nullptr, nullptr, nullptr, 0);
+    }
+  }).detach();
+  Say("ready");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,5 +102,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(command, "hold-queue-mutex") == 0 && argc == 3) return HoldQueueMutex(static_cast<int>(number(2)));
   if (std::strcmp(command, "publish") == 0 && argc == 3) return Publish(static_cast<LONG>(number(2)));
   if (std::strcmp(command, "inspect") == 0) return Inspect();
+  if (std::strcmp(command, "exit-while-reading") == 0 && argc == 3) {
+    return ExitWhileReading(static_cast<int>(number(2)));
+  }
   return 2;
 }

@@ -111,4 +111,21 @@ TEST(QueueLifetimeTest, SecondProcessSharesTheBlockAndAFreshOneFollowsTheLastHol
   EXPECT_EQ(third.ReadLine(), "none");
 }
 
+TEST_F(QueueProcessesTest, ProcessExitsCleanlyWhileItsThreadsAreInsideQueueCalls) {
+  // The child's reader is woken by these posts while the child exits; its
+  // other thread keeps posting and reading through the exit.
+  constexpr int kRuns = 300;
+  int crashed = 0;
+  for (int run = 0; run < kRuns; ++run) {
+    ResetMessageQueue(2);
+    ChildProcess child(kChild, {"exit-while-reading", "2"});
+    ASSERT_EQ(child.ReadLine(), "ready") << "run " << run;
+    for (int i = 0; i < 50; ++i) PostMessageToQueue(2, static_cast<UINT>(i), 0, 0);
+    const int status = child.Wait();
+    crashed += status != 0;
+    EXPECT_EQ(status, 0) << "run " << run;
+  }
+  EXPECT_EQ(crashed, 0) << "of " << kRuns << " runs";
+}
+
 }  // namespace

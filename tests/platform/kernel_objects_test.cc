@@ -1,16 +1,25 @@
 #include "platform/kernel_objects.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "support/as_other_user.h"
 #include "support/child_process.h"
+#include "support/datagram_listener.h"
 #include "support/temp_state_dir.h"
 
 namespace {
@@ -247,6 +256,38 @@ TEST_F(KernelObjectsTest, ViewKeepsTheBlockAliveAfterItsHandleIsClosed) {
   EXPECT_FALSE(UnmapViewOfFile(word));
 }
 
+// Runs work in a forked child that sees an empty /proc; the child's answer
+// is its exit status, 77 when /proc could not be hidden.
+int WithoutProc(int (*work)()) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+      _exit(77);
+    }
+    _exit(work());
+  }
+  int status = 0;
+  return waitpid(child, &status, 0) == child && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(KernelObjectsTest, ViewsAndWaitsNeedNoProcFileSystem) {
+  const int answer = WithoutProc([] {
+    HANDLE mapping = NewBlock("NoProc");
+    auto* word = static_cast<DWORD*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!word) return 1;
+    *word = 5;
+    CloseHandle(mapping);
+    Handle again(NewBlock("NoProc"));
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return 2;  // the view alone holds the block
+    Handle event(NewAutoEvent("NoProcEvent"));
+    if (!SetEvent(event.get()) || WaitForSingleObject(event.get(), 0) != WAIT_OBJECT_0) return 3;
+    return UnmapViewOfFile(word) ? 0 : 4;
+  });
+  if (answer == 77) GTEST_SKIP() << "cannot hide /proc here (needs root and mount namespaces)";
+  EXPECT_EQ(answer, 0);
+}
+
 TEST_F(KernelObjectsTest, ObjectFilesAreClosedToEveryoneButOwnerAndGroup) {
   Handle mutex(NewMutex("Private"));
   const std::filesystem::path directory = state_.path() + "/kernel";
@@ -261,6 +302,55 @@ TEST_F(KernelObjectsTest, ObjectFilesAreClosedToEveryoneButOwnerAndGroup) {
   struct stat status;
   ASSERT_EQ(stat(directory.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07, 0u);
+}
+
+TEST(KernelNamespaceTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to hand files to another account";
+  const uid_t nobody = getpwnam("nobody")->pw_uid;
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& state)> prepare;
+  };
+  const auto folder = [](const std::string& path, uid_t owner, mode_t mode) {
+    mkdir(path.c_str(), 0700);
+    ASSERT_EQ(chown(path.c_str(), owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  };
+  const Case cases[] = {
+      {"namespace made by another account", [&](const std::string& state) { folder(state + "/kernel", nobody, 0777); }},
+      {"namespace open to everyone", [&](const std::string& state) { folder(state + "/kernel", 0, 0777); }},
+      {"namespace linked elsewhere",
+       [&](const std::string& state) {
+         folder(state + "/elsewhere", 0, 0700);
+         ASSERT_EQ(symlink((state + "/elsewhere").c_str(), (state + "/kernel").c_str()), 0);
+       }},
+      {"state directory open to everyone", [&](const std::string& state) { ASSERT_EQ(chmod(state.c_str(), 0777), 0); }},
+      {"object file of another account",
+       [&](const std::string& state) {
+         folder(state + "/kernel", 0, 02770);
+         const std::string file = state + "/kernel/Planted";
+         const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0666);
+         ASSERT_GE(fd, 0);
+         close(fd);
+         ASSERT_EQ(chown(file.c_str(), nobody, getpwnam("nobody")->pw_gid), 0);
+         ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempStateDir state;
+    c.prepare(state.path());
+    // The log's socket lies outside the state directory, which some cases
+    // open to everyone.
+    const std::string log = std::filesystem::temp_directory_path() / ("zrsched-log-" + std::to_string(getpid()));
+    DatagramListener system_log(log);
+    setenv("ZRSCHED_SYSLOG_SOCKET", log.c_str(), 1);
+    EXPECT_EQ(NewMutex("Planted"), nullptr) << c.what;
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED) << c.what;
+    unsetenv("ZRSCHED_SYSLOG_SOCKET");
+    const std::optional<std::string> entry = system_log.Receive(1000);
+    ASSERT_TRUE(entry.has_value()) << c.what;
+    EXPECT_NE(entry->find("refused state path " + state.path()), std::string::npos) << *entry;
+  }
 }
 
 TEST_F(KernelObjectsTest, BadHandlesAndArgumentsFailCleanly) {

@@ -1,18 +1,25 @@
 #include "platform/registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/as_other_user.h"
+#include "support/datagram_listener.h"
 #include "support/temp_state_dir.h"
 
 namespace {
@@ -277,7 +284,8 @@ TEST_F(RegistryTest, MachineAndUserHivesAreSeparateFilesWithTheirOwnModes) {
     mode_t mode;
   };
   const std::string user_dir = state_.path() + "/registry/users/" + std::to_string(geteuid());
-  for (const Case& c : {Case{MachineHive(), 0664}, Case{state_.path() + "/registry", 02775},
+  for (const Case& c : {Case{MachineHive(), 0660}, Case{state_.path() + "/registry/machine.public.db", 0644},
+                        Case{state_.path() + "/registry", 02775},
                         Case{user_dir + "/user.db", 0600}, Case{user_dir, 0700},
                         Case{state_.path() + "/registry/users", 01777}}) {
     struct stat info;
@@ -291,7 +299,10 @@ TEST_F(RegistryTest, DamagedHiveFileIsReportedNotFollowed) {
   ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "K", &made), ERROR_SUCCESS);
   RegCloseKey(made.get());
   *made.Receive() = nullptr;
-  std::ofstream(MachineHive(), std::ios::binary | std::ios::trunc) << std::string(4096, 'Z');
+  // The hive is its file and the log of changes not yet copied into it.
+  for (const std::string& file : {MachineHive(), MachineHive() + "-wal"}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(4096, 'Z');
+  }
   for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
     Key key;
     EXPECT_EQ(Open(HKEY_LOCAL_MACHINE, "K", &key, access), ERROR_BADDB);
@@ -423,6 +434,213 @@ TEST_F(RegistryTest, WriterKilledMidWriteLeavesAWholeValue) {
     ASSERT_EQ(Query(key.get(), "Big", &read), ERROR_SUCCESS);
     ASSERT_EQ(read.size(), kSize);
     EXPECT_EQ(read, Bytes(kSize, read[0])) << "round " << round;
+  }
+}
+
+// An account outside the scheduler group, running alongside the test: a
+// forked child that has dropped to "nobody" and takes its turns through two
+// pipes.
+class Outsider {
+ public:
+  // first runs at once and answers whether the child may go on to hold its
+  // ground; then runs when Release() is called.
+  Outsider(const std::function<bool()>& first, const std::function<int()>& then) {
+    if (pipe(ready_) != 0 || pipe(release_) != 0) return;
+    const passwd* nobody = getpwnam("nobody");
+    pid_ = fork();
+    if (pid_ != 0) {
+      close(ready_[1]);
+      close(release_[0]);
+      return;
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(100);
+    const char answer = first() ? 'y' : 'n';
+    if (write(ready_[1], &answer, 1) != 1) _exit(101);
+    char go = 0;
+    if (read(release_[0], &go, 1) != 1) _exit(102);
+    _exit(then());
+  }
+  ~Outsider() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Whether first() answered true.
+  bool Ready() {
+    char answer = 0;
+    return read(ready_[0], &answer, 1) == 1 && answer == 'y';
+  }
+  // Lets then() run and answers its result.
+  int Release() {
+    const char go = 'g';
+    if (write(release_[1], &go, 1) != 1) return -1;
+    int status = 0;
+    const pid_t ended = waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return ended > 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+};
+
+std::string AppDir() {
+  Key key;
+  Bytes read;
+  if (Open(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &key, KEY_QUERY_VALUE) != ERROR_SUCCESS ||
+      Query(key.get(), "AppDir", &read) != ERROR_SUCCESS) {
+    return "<unreadable>";
+  }
+  return read;
+}
+
+TEST_F(UnprivilegedRegistryTest, OutsiderReadsWhatIsPublishedAndNothingElse) {
+  Key settings;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &settings), ERROR_SUCCESS);
+  ASSERT_EQ(Set(settings.get(), "MailPass", REG_SZ, Bytes("scrambled-secret", 17)), ERROR_SUCCESS);
+  const std::string hive = MachineHive();
+  int answer = RunAsNobody([&] {
+    for (const std::string& file : {hive, hive + "-wal", hive + "-shm"}) {
+      const int fd = open(file.c_str(), O_RDONLY);
+      if (fd >= 0 || errno != EACCES) return 1;
+    }
+    Key key;
+    if (Open(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &key, KEY_QUERY_VALUE) !=
+        ERROR_FILE_NOT_FOUND) {
+      return 2;
+    }
+    return AppDir() == Bytes("/opt/zr/", 9) ? 0 : 3;
+  });
+  EXPECT_EQ(answer, 0);
+}
+
+TEST_F(UnprivilegedRegistryTest, OutsiderHoldingThePublishedCopyHoldsUpNoWriter) {
+  const std::string published = state_.path() + "/registry/machine.public.db";
+  sqlite3* held = nullptr;
+  Outsider outsider(
+      [&] {
+        // Every lock an account may take on what it can open: a read
+        // transaction, a whole-file lock and a byte-range lock.
+        if (sqlite3_open_v2(published.c_str(), &held, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+            sqlite3_exec(held, "BEGIN; SELECT count(*) FROM vals;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+          return false;
+        }
+        const int fd = open(published.c_str(), O_RDONLY);
+        struct flock range = {};
+        range.l_type = F_RDLCK;
+        return fd >= 0 && flock(fd, LOCK_EX) == 0 && fcntl(fd, F_SETLK, &range) == 0;
+      },
+      [] { return AppDir() == Bytes("/srv/zr/19/", 12) ? 0 : 1; });
+  ASSERT_TRUE(outsider.Ready());
+
+  // A stalled writer would wait out the minute-long busy timeout; each of
+  // these must be done long before.
+  Key key;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &key), ERROR_SUCCESS);
+  for (int i = 0; i < 20; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string root = "/srv/zr/" + std::to_string(i) + "/";
+    ASSERT_EQ(Set(key.get(), "AppDir", REG_SZ, Bytes(root.c_str(), root.size() + 1)), ERROR_SUCCESS);
+    ASSERT_EQ(Set(key.get(), "Other", REG_DWORD, Dword(static_cast<DWORD>(i))), ERROR_SUCCESS);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "write " << i;
+  }
+  const pid_t loader = fork();
+  if (loader == 0) _exit(AppDir() == Bytes("/srv/zr/19/", 12) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(waitpid(loader, &status, 0), loader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a root reader finds the last root directory";
+  EXPECT_EQ(outsider.Release(), 0) << "the outsider finds it too, in the copy published after its lock";
+}
+
+// The values of the published copy, read as an outsider's connection reads
+// them; -1 when the copy cannot be read.
+int PublishedValueCount(const std::string& copy, const char* name) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  sqlite3_stmt* query = nullptr;
+  if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, "SELECT count(*) FROM vals WHERE name = ?1", -1, &query, nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(query, 1, name, -1, SQLITE_STATIC) == SQLITE_OK && sqlite3_step(query) == SQLITE_ROW) {
+    count = sqlite3_column_int(query, 0);
+  }
+  sqlite3_finalize(query);
+  sqlite3_close(db);
+  return count;
+}
+
+TEST_F(RegistryTest, PublishedCopyFollowsThePublishedKeyOnly) {
+  const std::string copy = state_.path() + "/registry/machine.public.db";
+  Key root_key;
+  Key settings;
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", &root_key), ERROR_SUCCESS);
+  ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko 1.0\\Plovisen", &settings), ERROR_SUCCESS);
+  // A copy that a writer killed while writing it left behind.
+  const std::string abandoned = state_.path() + "/registry/.machine.public.Abc123";
+  std::ofstream(abandoned) << "half a copy";
+
+  ASSERT_EQ(Set(root_key.get(), "AppDir", REG_SZ, Bytes("/opt/zr/", 9)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(settings.get(), "MailPass", REG_SZ, Bytes("secret", 7)), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 1);
+  EXPECT_EQ(PublishedValueCount(copy, "MailPass"), 0);
+  EXPECT_FALSE(std::filesystem::exists(abandoned));
+
+  ASSERT_EQ(RegDeleteValueA(root_key.get(), "AppDir"), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 0);
+  ASSERT_EQ(Set(root_key.get(), "AppDir", REG_SZ, Bytes("/opt/zr/", 9)), ERROR_SUCCESS);
+  ASSERT_EQ(PublishedValueCount(copy, "AppDir"), 1);
+  ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0"), ERROR_SUCCESS);
+  EXPECT_EQ(PublishedValueCount(copy, "AppDir"), 0);
+}
+
+TEST(RegistryStateFoldersTest, FoldersAndFilesThatAnotherAccountControlsAreRefused) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root to hand files to another account";
+  const passwd* nobody = getpwnam("nobody");
+  const auto hand_to_nobody = [&](const std::string& path, mode_t mode) {
+    ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0) << path;
+    ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& registry)> prepare;
+  };
+  const Case cases[] = {
+      {"registry folder of another account",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0700), 0);
+         hand_to_nobody(registry, 0777);
+       }},
+      {"hive file of another account",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0775), 0);
+         std::ofstream(registry + "/machine.db").flush();
+         hand_to_nobody(registry + "/machine.db", 0666);
+       }},
+      {"hive file linked elsewhere",
+       [&](const std::string& registry) {
+         ASSERT_EQ(mkdir(registry.c_str(), 0775), 0);
+         std::ofstream(registry + "/elsewhere.db").flush();
+         ASSERT_EQ(symlink((registry + "/elsewhere.db").c_str(), (registry + "/machine.db").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempStateDir state;
+    c.prepare(state.path() + "/registry");
+    DatagramListener system_log(state.path() + "/log");
+    setenv("ZRSCHED_SYSLOG_SOCKET", (state.path() + "/log").c_str(), 1);
+    for (REGSAM access : {KEY_QUERY_VALUE, KEY_ALL_ACCESS}) {
+      Key key;
+      EXPECT_EQ(Create(HKEY_LOCAL_MACHINE, "Software", &key, access), ERROR_ACCESS_DENIED) << c.what;
+      Key opened;
+      EXPECT_NE(Open(HKEY_LOCAL_MACHINE, "Software", &opened, access), ERROR_SUCCESS) << c.what;
+    }
+    unsetenv("ZRSCHED_SYSLOG_SOCKET");
+    const std::optional<std::string> entry = system_log.Receive(1000);
+    ASSERT_TRUE(entry.has_value()) << c.what;
+    EXPECT_NE(entry->find("refused state path " + state.path() + "/registry"), std::string::npos) << *entry;
   }
 }
 

@@ -22,7 +22,7 @@ done
 for name in ConfigWriteScheduler ConfigReadScheduler ConfigInsertTask ConfigModifyTask ConfigDeleteTask \
             ConfigReadTask ConfigGetAllTaskIDs ConfigRemoveAllIDs ConfigWriteTaskLRI DumpTree \
             GetVardekoRootDir GetSchedulerRootDir OnWindowsNT4 OnWindows2000 OnWindowsXP OnWindowsServer2003 \
-            LogEvent PostMessageToQueue GetNextMessageFromQueue ResetMessageQueue \
+            LogEvent PostMessageToQueue GetNextMessageFromQueue ResetMessageQueue GetLastError SetLastError \
             Interface_GetMailPort CTaskConfig::GetTimer CTaskConfig::GetAddedFreeTime CTaskConfig::GetFreeTime \
             CTaskConfig::Exclusion CTaskConfig::OKRepeterMois; do
   if ! grep -qE " $name\(" <<<"$symbols"; then

@@ -1,4 +1,6 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -40,6 +42,27 @@ TEST(Setup, WritesTheRootWithAFinalSeparatorAndIsIdempotent) {
   EXPECT_EQ(GetSchedulerRootDir().Str(), runner.RootDir() + "/");
   EXPECT_TRUE(std::filesystem::is_directory(runner.RootDir() + "/Config"));
   EXPECT_NE(registry.Text(kEventSourceKey, "EventMessageFile").find("libzrsched.so"), std::string::npos);
+}
+
+TEST(Setup, MakesTheRootAndConfigForTheSchedulerGroupWhateverTheUmask) {
+  // Root may hand the folders to any group; others only to their own.
+  const gid_t group = CanSwitchUser() ? getgrnam("daemon")->gr_gid : getegid();
+  setenv("ZRSCHED_GROUP", getgrgid(group)->gr_name, 1);
+  for (mode_t mask : {mode_t{0}, mode_t{022}}) {
+    ProgramRunner runner;
+    const std::string root = runner.Dir() + "/fresh/root";
+    const mode_t old_mask = umask(mask);
+    ProgramResult result = runner.Run({"setup", "--root", root});
+    umask(old_mask);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const std::string& folder : {runner.Dir() + "/fresh", root, root + "/Config"}) {
+      struct stat status;
+      ASSERT_EQ(stat(folder.c_str(), &status), 0) << folder;
+      EXPECT_EQ(status.st_mode & 07777, 02770u) << folder << " under umask " << std::oct << mask;
+      EXPECT_EQ(status.st_gid, group) << folder;
+    }
+  }
+  unsetenv("ZRSCHED_GROUP");
 }
 
 TEST(Setup, MakesARelativeRootAbsolute) {

@@ -9,6 +9,8 @@
 #include "command.h"
 #include "exit_status.h"
 #include "machine_key.h"
+#include "zrsched/directories.h"
+#include "zrsched/last_error.h"
 #include "zrsched/service_manager.h"
 
 namespace zrcli {
@@ -39,10 +41,18 @@ std::string RootDirValue(const std::string& typed) {
   return root;
 }
 
-void CreateConfigDirectory(const std::string& root) {
-  std::error_code error;
-  std::filesystem::create_directories(root + "Config", error);
-  if (error) throw OperationFailed("cannot create " + root + "Config: " + error.message());
+// Makes each missing folder of `path`, from the top, for the owner and the
+// scheduler group only; folders already there are left as they are.
+void CreateSchedulerFolders(const std::filesystem::path& path) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& level : path) {
+    made /= level;
+    std::error_code error;
+    if (std::filesystem::is_directory(made, error)) continue;
+    if (!CreateDirectoryA(made.c_str(), nullptr)) {
+      throw OperationFailed("cannot create " + made.string() + " (error " + std::to_string(GetLastError()) + ")");
+    }
+  }
 }
 
 // The file that carries the event source's message table: the library.
@@ -90,7 +100,7 @@ int RunSetup(const ParsedArgs& args) {
   // Opening the key first finds a caller who may not change the machine
   // registry before anything is made.
   MachineKey root_key(kRootDirKey);
-  CreateConfigDirectory(root);
+  CreateSchedulerFolders(root + "Config");
   root_key.SetText("AppDir", root);
   std::cout << "root directory " << root << " (\"AppDir\"), settings in " << root << "Config\n";
   bool registered = RegisterService(root);
@@ -112,7 +122,8 @@ std::vector<Command> SetupCommands() {
            0,
            "install the scheduler on this machine: root directory, service, event source",
            "Writes the root directory DIR (made absolute, with a final separator) as the\n"
-           "machine registry value \"AppDir\", creates DIR/Config, registers the service\n"
+           "machine registry value \"AppDir\", creates DIR and DIR/Config when missing\n"
+           "(mode 2770, group ZRSCHED_GROUP, else zrsched), registers the service\n"
            "\"ZIRivurirez\" (start on demand, built-in account) and the event source.\n"
            "Running it again changes nothing more (an existing service record is left as\n"
            "it is). Programs started afterwards find their files under DIR; those already\n"
