@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "engine/day_repetition.h"
 #include "engine/free_time_search.h"
 #include "engine/occurrence_search.h"
@@ -40,12 +42,26 @@ SkipOccurrence SameHourAndDayAs(const DayRepetition& repetition, CTime occurrenc
   };
 }
 
+// A clock time may read an hour before its occurrence, so a search from
+// the start can meet one before now: the search goes on past it.
 int BeforeStart(const CTaskConfig& task, const DayRepetition& repetition, CTime now) {
   const CTime start = repetition.Start();
-  if (task.Exclusion(start) == 0) return static_cast<int>(SecondsBetween(now, start));
-  const std::optional<int64_t> k = FirstAllowedOccurrence(task, repetition, 1, SearchEnd(start));
+  if (task.Exclusion(start) == 0) return AnswerSeconds(SecondsBetween(now, start));
+  const int64_t last = SearchEnd(start);
+  std::optional<int64_t> k = FirstAllowedOccurrence(task, repetition, 1, last);
+  while (k && repetition.ClockTime(*k) < now) {
+    const int64_t shift = SecondsBetween(repetition.ClockTime(*k), repetition.Occurrence(*k));
+    k = FirstAllowedOccurrence(task, repetition,
+                               std::max(*k + 1, repetition.FirstOccurrenceFrom(int64_t{now.GetTime()} + shift)), last);
+  }
   if (!k) return 0;
-  return static_cast<int>(SecondsBetween(now, repetition.ClockTime(*k)));
+  return AnswerSeconds(SecondsBetween(now, repetition.ClockTime(*k)));
+}
+
+// The time of a count of seconds, none past what a time holds.
+std::optional<CTime> RepresentableTime(int64_t seconds) {
+  if (seconds > std::numeric_limits<int32_t>::max()) return std::nullopt;
+  return CTime(static_cast<__time32_t>(seconds));
 }
 
 int FromStartOn(const CTaskConfig& task, const DayRepetition& repetition, CTime now) {
@@ -56,14 +72,24 @@ int FromStartOn(const CTaskConfig& task, const DayRepetition& repetition, CTime 
       FirstAllowedOccurrence(task, repetition, std::max<int64_t>(1, CeilDiv(elapsed, period)), last);
   if (!k) return 0;
   int64_t remaining = *k * period - elapsed;
-  const CTime occurrence = now + CTimeSpan(remaining);
-  const int64_t shift = remaining - SecondsBetween(WallClock(now), WallClock(occurrence));
-  if (NeedsSkippedHourTreatment(shift, occurrence) && NoClockChangeBefore(now, occurrence)) {
-    k = FirstAllowedOccurrence(task, repetition, *k, last, SameHourAndDayAs(repetition, occurrence));
+  const std::optional<CTime> occurrence = RepresentableTime(int64_t{now.GetTime()} + remaining);
+  if (!occurrence) return 0;
+  const int64_t shift = remaining - SecondsBetween(WallClock(now), WallClock(*occurrence));
+  if (NeedsSkippedHourTreatment(shift, *occurrence) && NoClockChangeBefore(now, *occurrence)) {
+    k = FirstAllowedOccurrence(task, repetition, *k, last, SameHourAndDayAs(repetition, *occurrence));
     if (!k) return 0;
     remaining = *k * period - elapsed;
   }
-  return static_cast<int>(remaining + shift);
+  // With a start on the other side of a clock change than now, the skipped
+  // hour's occurrence can read an hour away from its clock time, and the
+  // shift would then point before now: the answer is the first allowed
+  // occurrence that the shift leaves at or after now.
+  if (remaining + shift < 0) {
+    k = FirstAllowedOccurrence(task, repetition, CeilDiv(elapsed - shift, period), last);
+    if (!k) return 0;
+    remaining = *k * period - elapsed;
+  }
+  return AnswerSeconds(remaining + shift);
 }
 
 }  // namespace

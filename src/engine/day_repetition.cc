@@ -21,8 +21,6 @@ int64_t DayRepetition::Shift(int64_t k) const {
   return SecondsBetween(start_wall_, occurrence) + DaylightAdvance(occurrence) - k * period_;
 }
 
-CTime DayRepetition::ClockTime(int64_t k) const { return start_ + CTimeSpan(k * period_ - Shift(k)); }
-
 // Between two occurrences with the same shift there is no clock change (the
 // occurrences skipped here lie within about a day, and clocks change at
 // most once in a day), so their clock times are evenly spaced by the

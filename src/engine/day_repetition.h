@@ -28,7 +28,9 @@ class DayRepetition {
   // C(k) as a plain count of seconds, which may lie beyond the 32-bit range.
   int64_t OccurrenceSeconds(int64_t k) const { return start_.GetTime() + k * period_; }
   CTime Occurrence(int64_t k) const { return CTime(static_cast<__time32_t>(OccurrenceSeconds(k))); }
-  CTime ClockTime(int64_t k) const;
+  // T(k) as a plain count of seconds, which may lie beyond the 32-bit range.
+  int64_t ClockSeconds(int64_t k) const { return OccurrenceSeconds(k) - Shift(k); }
+  CTime ClockTime(int64_t k) const { return CTime(static_cast<__time32_t>(ClockSeconds(k))); }
   // The first k >= 1 whose C(k) is at or after the count of seconds.
   int64_t FirstOccurrenceFrom(int64_t seconds) const;
   // The clock time of occurrence k keeps in step with the start's clock:

@@ -36,6 +36,8 @@ class OccurrenceSearch {
         ++k;
         continue;
       }
+      // A clock time past what a time holds ends the search as its bound does.
+      if (repetition_.ClockSeconds(k) > std::numeric_limits<int32_t>::max()) return std::nullopt;
       const CTime clock_time = repetition_.ClockTime(k);
       const ExclusionReason reason = WhyExcluded(task_, clock_time);
       if (reason == ExclusionReason::kAllowed) return k;

@@ -1,5 +1,6 @@
 #include "zrsched/ctime.h"
 
+#include <cerrno>
 #include <ctime>
 #include <limits>
 #include <optional>
@@ -12,10 +13,19 @@ bool FitsIn32Bits(int64_t seconds) {
   return seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max();
 }
 
-struct tm FieldsToTm(int year, int month, int day, int hour, int minute, int second, int daylight) {
+// The month carried into the year in 64 bits, as mktime would carry it, so
+// that no field overflows on the way; none when the year is beyond what the
+// C library's fields hold, an instant no 32-bit time can reach.
+std::optional<struct tm> FieldsToTm(int year, int month, int day, int hour, int minute, int second, int daylight) {
+  const int64_t months_from_january = int64_t{month} - 1;
+  const int64_t carried_years = months_from_january >= 0 ? months_from_january / 12 : (months_from_january - 11) / 12;
+  const int64_t years_from_1900 = int64_t{year} - 1900 + carried_years;
+  if (years_from_1900 < std::numeric_limits<int>::min() || years_from_1900 > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
   struct tm fields = {};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
+  fields.tm_year = static_cast<int>(years_from_1900);
+  fields.tm_mon = static_cast<int>(months_from_january - 12 * carried_years);
   fields.tm_mday = day;
   fields.tm_hour = hour;
   fields.tm_min = minute;
@@ -73,7 +83,10 @@ time_t ReadWithOffsetBefore(const struct tm& wanted) {
 time_t ZoneDecidedMktime(const struct tm& fields) {
   struct tm wanted = fields;
   wanted.tm_isdst = 0;
-  timegm(&wanted);  // normalises the fields into wanted
+  errno = 0;
+  // Normalises the fields into wanted; fields past what a time_t holds
+  // name no instant.
+  if (timegm(&wanted) == -1 && errno == EOVERFLOW) return static_cast<time_t>(-1);
   tzset();
   if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
   return ReadWithOffsetBefore(wanted);
@@ -94,8 +107,12 @@ CTimeSpan::CTimeSpan(long days, int hours, int minutes, int seconds)
                static_cast<int64_t>(minutes) * 60 + seconds) {}
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int daylight) {
-  struct tm fields = FieldsToTm(year, month, day, hour, minute, second, daylight);
-  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(fields) : mktime(&fields);
+  std::optional<struct tm> fields = FieldsToTm(year, month, day, hour, minute, second, daylight);
+  if (!fields) {
+    time_ = static_cast<__time32_t>(kInvalid);
+    return;
+  }
+  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(*fields) : mktime(&*fields);
   time_ = static_cast<__time32_t>(FitsIn32Bits(instant) ? instant : kInvalid);
 }
 
