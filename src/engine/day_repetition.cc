@@ -2,8 +2,21 @@
 
 namespace zrsched {
 
+namespace {
+
+// The clock reading of t as a count of seconds.
+int64_t ClockReading(CTime t) {
+  struct tm local;
+  return int64_t{t.GetTime()} + t.GetLocalTm(&local)->tm_gmtoff;
+}
+
+}  // namespace
+
 DayRepetition::DayRepetition(const StartFields& start, int64_t period)
-    : start_(StartTimeOf(start)), start_wall_(StartTimeOf(start, 0)), period_(period) {}
+    : start_(StartTimeOf(start)),
+      start_wall_(StartTimeOf(start, 0)),
+      start_reading_(ClockReading(start_)),
+      period_(period) {}
 
 int64_t DayRepetition::DaylightAdvance(CTime t) const {
   struct tm local;
@@ -36,6 +49,6 @@ int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
   return std::max<int64_t>(1, CeilDiv(seconds - start_.GetTime(), period_));
 }
 
-bool DayRepetition::InStep(int64_t k) const { return DaylightAdvance(ClockTime(k)) == DaylightAdvance(Occurrence(k)); }
+int64_t DayRepetition::Phase(int64_t k) const { return ClockReading(ClockTime(k)) - start_reading_ - k * period_; }
 
 }  // namespace zrsched

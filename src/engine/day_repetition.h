@@ -33,9 +33,11 @@ class DayRepetition {
   CTime ClockTime(int64_t k) const { return CTime(static_cast<__time32_t>(ClockSeconds(k))); }
   // The first k >= 1 whose C(k) is at or after the count of seconds.
   int64_t FirstOccurrenceFrom(int64_t seconds) const;
-  // The clock time of occurrence k keeps in step with the start's clock:
-  // no clock change lies between C(k) and T(k).
-  bool InStep(int64_t k) const;
+  // How far the clock of T(k) reads from the start's clock advanced by
+  // k periods: 0 while the zone keeps the start's standard offset, other
+  // values near a daylight-saving change (where T(k) and C(k) lie on
+  // either side of it) and for good after a change of standard offset.
+  int64_t Phase(int64_t k) const;
   // The first occurrence after k whose clock time may lie at or after
   // `until`; k + 1 when a clock change among the occurrences in between
   // makes their clock times other than evenly spaced.
@@ -57,6 +59,8 @@ class DayRepetition {
 
   CTime start_;
   CTime start_wall_;
+  // The start's clock reading as a count of seconds.
+  int64_t start_reading_;
   int64_t period_;
   mutable std::vector<KnownAdvance> known_advances_;
 };

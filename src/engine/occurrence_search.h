@@ -19,8 +19,9 @@ using SkipOccurrence = std::function<bool(int64_t k)>;
 // that `skip` (when given) does not pass over; none once the occurrences go
 // past `last` (a count of seconds within the 32-bit range). Gives the answer
 // of testing every occurrence in turn, but steps over whole excluded days
-// and spans, and, once a whole weekly cycle is seen excluded, tests only
-// the occurrences near clock changes.
+// and spans, and, once a whole weekly cycle at one phase of the clock is
+// seen excluded, tests only occurrences near clock changes until the phase
+// moves.
 std::optional<int64_t> FirstAllowedOccurrence(const CTaskConfig& task, const DayRepetition& repetition, int64_t first,
                                               int64_t last, const SkipOccurrence& skip = nullptr);
 

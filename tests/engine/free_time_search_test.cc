@@ -390,6 +390,32 @@ TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowFromAStartAheadOfTheSkippedHo
   EXPECT_EQ(task.GetAddedFreeTime(1, Local("26/03/2006 01:30:00")), 10);
 }
 
+// Zones that changed their standard offset: every occurrence in step with
+// the start's clock is excluded until the change moves the clock times of
+// later ones for good, out of the excluded span.
+TEST(FreeTimeSearchAcrossOffsetChanges, OccurrencesMovedByTheChangeAreFound) {
+  struct Case {
+    const char* zone;
+    const char* start;
+    unsigned period;
+    ne_pas_entre hours;
+    const char* points_to;
+  };
+  const Case cases[] = {
+      {"America/Caracas", "01/04/2016 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 15, 0), "06/05/2016 10:30:00"},
+      {"Asia/Pyongyang", "01/07/2015 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 15, 0), "19/08/2015 09:30:00"},
+      {"Europe/Volgograd", "01/10/2020 10:00:00", 7 * kDay, ne_pas_entre(9, 30, 0, 10, 0, 0), "31/12/2020 09:00:00"},
+      {"Europe/Moscow", "04/03/2011 10:00:00", 3 * kDay, ne_pas_entre(10, 0, 0, 10, 30, 0), "28/03/2011 11:00:00"},
+      {"Europe/Moscow", "04/03/2011 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 30, 0), "01/04/2011 11:00:00"},
+  };
+  for (const Case& c : cases) {
+    ScopedTz zone(c.zone);
+    const CTaskConfig task = TaskFrom(c.start, EverySeconds(c.period), Excluding(c.hours));
+    const CTime now = Local(c.start) + CTimeSpan(3600);
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.zone << " every " << c.period;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Zones, FreeTimeSearch, ::testing::ValuesIn(kZones), ZoneName);
 
 }  // namespace
