@@ -1,9 +1,12 @@
 #include "zrsched/ctime.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -37,6 +40,28 @@ std::optional<struct tm> FieldsToTm(int year, int month, int day, int hour, int 
 bool SameClockReading(const struct tm& a, const struct tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
          a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// The zone's rules are read again when TZ names another zone, and, while TZ
+// is unset and the system's zone file is in use, at most once a second, so
+// that a changed system zone is still seen: reading them costs at least a
+// look at the zone file, far more than a conversion itself.
+void RefreshZone() {
+  static std::mutex guard;
+  static std::optional<std::string> zone_read;
+  static time_t system_zone_read_at = 0;
+  const std::lock_guard<std::mutex> lock(guard);
+  const char* zone = std::getenv("TZ");
+  if (zone != nullptr) {
+    if (zone_read == zone) return;
+    zone_read = zone;
+  } else {
+    const time_t now = std::time(nullptr);
+    if (!zone_read && now == system_zone_read_at) return;
+    zone_read.reset();
+    system_zone_read_at = now;
+  }
+  tzset();
 }
 
 // The UTC offsets in force within a day either side of a clock reading
@@ -87,13 +112,13 @@ time_t ZoneDecidedMktime(const struct tm& fields) {
   // Normalises the fields into wanted; fields past what a time_t holds
   // name no instant.
   if (timegm(&wanted) == -1 && errno == EOVERFLOW) return static_cast<time_t>(-1);
-  tzset();
+  RefreshZone();
   if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
   return ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {
-  tzset();
+  RefreshZone();
   const time_t instant = seconds;
   struct tm fields = {};
   localtime_r(&instant, &fields);
