@@ -13,6 +13,10 @@
 
 namespace zrsched {
 
+// The largest daylight-saving shift any zone makes, with room to spare: a
+// clock time lies within it of its occurrence.
+inline constexpr int64_t kLargestShift = 3 * 3600;
+
 // Occurrence k (k >= 1) of a repetition every `period` seconds from the
 // start S: C(k) = S + k * period real seconds, and its clock time T(k), the
 // instant whose clock reads the start's clock advanced by k * period (C(k)
@@ -38,14 +42,21 @@ class DayRepetition {
   // values near a daylight-saving change (where T(k) and C(k) lie on
   // either side of it) and for good after a change of standard offset.
   int64_t Phase(int64_t k) const;
-  // The first occurrence after k whose clock time may lie at or after
-  // `until`; k + 1 when a clock change among the occurrences in between
-  // makes their clock times other than evenly spaced.
+  // REQUIRES: every instant from ClockTime(k) up to `until` is excluded.
+  // The first occurrence after k whose clock time may lie outside that run,
+  // every one in between lying inside it: by even spacing of the clock
+  // times from k's while the shift keeps k's, and, far from both ends of a
+  // long run, because a clock time lies within kLargestShift of its
+  // occurrence.
   int64_t FirstReaching(int64_t k, CTime until) const;
 
  private:
   // The daylight-saving shift between S and C(k): 0, or plus or minus an hour.
   int64_t Shift(int64_t k) const;
+  // The first occurrence in (k, last] whose shift differs from k's, last + 1
+  // when there is none. REQUIRES: their occurrences lie within a few hours,
+  // so that the shift changes at most once among them.
+  int64_t FirstWithOtherShift(int64_t k, int64_t last) const;
   // W(t) - t: how far t's clock reads ahead of standard time.
   int64_t DaylightAdvance(CTime t) const;
 

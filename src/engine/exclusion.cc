@@ -1,28 +1,18 @@
 #include "engine/exclusion.h"
 
-#include <cstdint>
+#include <optional>
 
 #include "engine/scheduler_holidays.h"
+#include "engine/span_of_day.h"
 
 namespace zrsched {
 
 namespace {
 
-constexpr int64_t kLastSecondOfDay = 86399;
-
 bool IsHoliday(const CTaskConfig& task, const struct tm& local) {
   CString date = DateText(local);
   if (task.GlobalHolidaysFlag == 0) return task.Exclus.CheckFetes(date) == 1;
   return IsSchedulerWideHoliday(date);
-}
-
-bool SpanCoversTheWholeDay(const ne_pas_entre& span) {
-  const bool usual = span.fromHour < 24 && span.fromMinute < 60 && span.fromSecond < 60 && span.toHour < 24 &&
-                     span.toMinute < 60 && span.toSecond < 60;
-  const int64_t from = int64_t{span.fromHour} * 3600 + span.fromMinute * 60 + span.fromSecond;
-  const int64_t to = int64_t{span.toHour} * 3600 + span.toMinute * 60 + span.toSecond;
-  if (!usual || from == to) return false;
-  return from < to ? from == 0 && to == kLastSecondOfDay : to + 1 >= from;
 }
 
 }  // namespace
@@ -33,22 +23,32 @@ CString DateText(const struct tm& local) {
   return text;
 }
 
+ExclusionReason ClockReadingExclusion(const CTaskConfig& task, CTime t, const struct tm& local) {
+  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedWeekDay;
+  if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
+  return ExclusionReason::kAllowed;
+}
+
 // The date text is made only when the holiday test needs it: it changes no
 // answer and is the dearest part of the test.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t) {
   struct tm local;
   t.GetLocalTm(&local);
-  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedWeekDay;
-  if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
-  if (IsHoliday(task, local)) return ExclusionReason::kHoliday;
-  return ExclusionReason::kAllowed;
+  const ExclusionReason by_clock = ClockReadingExclusion(task, t, local);
+  if (by_clock != ExclusionReason::kAllowed) return by_clock;
+  return IsHoliday(task, local) ? ExclusionReason::kHoliday : ExclusionReason::kAllowed;
+}
+
+strListDate ApplicableHolidays(const CTaskConfig& task) {
+  return task.GlobalHolidaysFlag == 0 ? task.Exclus.Fetes : SchedulerWideHolidays();
 }
 
 bool ExcludesEveryMoment(const CTaskConfig& task) {
   const semaine& week = task.Exclus.Week;
   const bool every_week_day = week.monday == 1 && week.tuesday == 1 && week.wednesday == 1 && week.thursday == 1 &&
                               week.friday == 1 && week.saturday == 1 && week.sunday == 1;
-  return every_week_day || SpanCoversTheWholeDay(task.Exclus.Hours);
+  const std::optional<SpanOfDay> span = SecondsOfSpan(task.Exclus.Hours);
+  return every_week_day || (span && span->CoversTheWholeDay());
 }
 
 }  // namespace zrsched

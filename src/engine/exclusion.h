@@ -13,9 +13,17 @@ namespace zrsched {
 
 enum class ExclusionReason { kAllowed, kExcludedWeekDay, kExcludedHours, kHoliday };
 
+// The week-day and hours tests of CTaskConfig::Exclusion in their order,
+// for t and its local fields: kAllowed when both pass.
+ExclusionReason ClockReadingExclusion(const CTaskConfig& task, CTime t, const struct tm& local);
+
 // The tests of CTaskConfig::Exclusion in their order, the first hit giving
 // its reason.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t);
+
+// The holiday list that applies to the task, as a copy: its own, or the
+// scheduler-wide one when GlobalHolidaysFlag is set.
+strListDate ApplicableHolidays(const CTaskConfig& task);
 
 // True when no moment can pass: every week day is excluded, or the excluded
 // span covers the whole day.

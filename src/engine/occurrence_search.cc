@@ -5,18 +5,19 @@
 #include "engine/clock_changes.h"
 #include "engine/excluded_run.h"
 #include "engine/exclusion.h"
+#include "engine/holiday_calendar.h"
 #include "engine/weekly_pattern.h"
 
 namespace zrsched {
 
 namespace {
 
-// An excluded run lasts at most a day and the hour a clock change adds: a
-// longer period never has an occurrence to step over.
-constexpr int64_t kLongestExcludedRun = 90000;
-// An occurrence whose phase differs from those on either side lies within
-// the clock change's size (at most a few hours) of a change.
-constexpr int64_t kNearClockChange = 3 * 3600;
+// Why an occurrence is excluded, and for a week day or a holiday how many
+// whole days from its date on are excluded with it.
+struct Verdict {
+  ExclusionReason reason;
+  int64_t days;
+};
 
 class OccurrenceSearch {
  public:
@@ -41,10 +42,11 @@ class OccurrenceSearch {
         continue;
       }
       const CTime clock_time = repetition_.ClockTime(k);
-      const ExclusionReason reason = WhyExcluded(task_, clock_time);
-      if (reason == ExclusionReason::kAllowed) return k;
-      const int64_t next = NextToTest(k, clock_time, reason);
-      pattern_.Covered(k, next, reason == ExclusionReason::kHoliday ? std::nullopt : CommonPhase(k, next, phase));
+      const Verdict verdict = Test(clock_time);
+      if (verdict.reason == ExclusionReason::kAllowed) return k;
+      const int64_t next = repetition_.FirstReaching(k, ExcludedUntil(task_, clock_time, verdict.reason, verdict.days));
+      pattern_.Covered(k, next,
+                       verdict.reason == ExclusionReason::kHoliday ? std::nullopt : CommonPhase(k, next, phase));
       k = next;
     }
     return std::nullopt;
@@ -58,29 +60,47 @@ class OccurrenceSearch {
     return repetition_.Phase(k);
   }
 
-  // The phase of occurrences k to next - 1, none when it changes among
-  // them; between the two ends no second change can hide, as they lie
-  // within about a day.
-  std::optional<int64_t> CommonPhase(int64_t k, int64_t next, std::optional<int64_t> phase_of_k) const {
-    const int64_t phase = phase_of_k ? *phase_of_k : repetition_.Phase(k);
-    if (next > k + 1 && repetition_.Phase(next - 1) != phase) return std::nullopt;
-    return phase;
+  // The exclusion test, its holidays looked up in a calendar made at the
+  // search's first holiday test.
+  Verdict Test(CTime clock_time) {
+    struct tm local;
+    clock_time.GetLocalTm(&local);
+    const ExclusionReason by_clock = ClockReadingExclusion(task_, clock_time, local);
+    if (by_clock == ExclusionReason::kExcludedWeekDay) return {by_clock, ExcludedWeekDaysFrom(local)};
+    if (by_clock == ExclusionReason::kExcludedHours) return {by_clock, 1};
+    if (!holidays_) holidays_.emplace(ApplicableHolidays(task_));
+    const int64_t holidays = holidays_->DaysFrom(local);
+    return {holidays > 0 ? ExclusionReason::kHoliday : ExclusionReason::kAllowed, holidays};
   }
 
-  int64_t NextToTest(int64_t k, CTime clock_time, ExclusionReason reason) const {
-    if (repetition_.Period() >= kLongestExcludedRun) return k + 1;
-    return repetition_.FirstReaching(k, ExcludedUntil(task_, clock_time, reason));
+  // Consecutive excluded week days from the local date's on (fewer than
+  // seven: a task with every week day excluded is never searched).
+  int64_t ExcludedWeekDaysFrom(const struct tm& local) const {
+    int64_t days = 1;
+    while (days < 7 && task_.Exclus.CheckOutDay(static_cast<unsigned>((local.tm_wday + days) % 7 + 1)) == 1) ++days;
+    return days;
+  }
+
+  // The phase of occurrences k to next - 1, none when a clock change near
+  // any of them may set one apart.
+  std::optional<int64_t> CommonPhase(int64_t k, int64_t next, std::optional<int64_t> phase_of_k) const {
+    const int64_t phase = phase_of_k ? *phase_of_k : repetition_.Phase(k);
+    if (next == k + 1) return phase;
+    const bool change_near = NextClockChange(repetition_.OccurrenceSeconds(k) - kLargestShift,
+                                             repetition_.OccurrenceSeconds(next - 1) + kLargestShift)
+                                 .has_value();
+    return change_near ? std::nullopt : std::optional<int64_t>(phase);
   }
 
   // Every occurrence at the current phase is excluded, and the phase holds
   // until the next clock change: the first occurrence near it at or after k
   // is the next to test, none past last.
   std::optional<int64_t> NearNextClockChange(int64_t k) {
-    const int64_t from = repetition_.OccurrenceSeconds(k) - kNearClockChange;
-    const std::optional<ClockChangeBracket> change = NextClockChange(from, last_ + kNearClockChange);
+    const int64_t from = repetition_.OccurrenceSeconds(k) - kLargestShift;
+    const std::optional<ClockChangeBracket> change = NextClockChange(from, last_ + kLargestShift);
     if (!change) return std::nullopt;
-    tested_until_ = change->after + kNearClockChange;
-    return std::max(k, repetition_.FirstOccurrenceFrom(change->before - kNearClockChange));
+    tested_until_ = change->after + kLargestShift;
+    return std::max(k, repetition_.FirstOccurrenceFrom(change->before - kLargestShift));
   }
 
   const CTaskConfig& task_;
@@ -88,6 +108,7 @@ class OccurrenceSearch {
   int64_t last_;
   const SkipOccurrence& skip_;
   WeeklyPattern pattern_;
+  std::optional<HolidayCalendar> holidays_;
   int64_t tested_until_ = std::numeric_limits<int64_t>::min();
 };
 

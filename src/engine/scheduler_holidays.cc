@@ -36,4 +36,6 @@ bool IsSchedulerWideHoliday(const CString& date) {
   return SchedulerWideSettings()->GetHolidayList().CheckDate(date) == 1;
 }
 
+strListDate SchedulerWideHolidays() { return SchedulerWideSettings()->GetHolidayList(); }
+
 }  // namespace zrsched

@@ -3,6 +3,7 @@
 // The scheduler-wide holiday list, behind CTaskConfig::s_pSchedConfig.
 
 #include "zrsched/cstring.h"
+#include "zrsched/schedule_records.h"
 
 namespace zrsched {
 
@@ -11,5 +12,9 @@ namespace zrsched {
 // from the settings file first; a pointer that a caller sets is the one
 // read.
 bool IsSchedulerWideHoliday(const CString& date);
+
+// A copy of the scheduler-wide holiday list, the settings created first as
+// above.
+strListDate SchedulerWideHolidays();
 
 }  // namespace zrsched

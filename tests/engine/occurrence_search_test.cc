@@ -22,8 +22,8 @@ constexpr int64_t kDay = 86400;
 // The search as the rule states it: every occurrence in turn, from the
 // first, until one is allowed or they go past last.
 std::optional<int64_t> TestingEveryOccurrence(const CTaskConfig& task, const zrsched::DayRepetition& repetition,
-                                              int64_t last) {
-  for (int64_t k = 1; repetition.OccurrenceSeconds(k) <= last; ++k) {
+                                              int64_t first, int64_t last) {
+  for (int64_t k = first; repetition.OccurrenceSeconds(k) <= last; ++k) {
     if (repetition.ClockSeconds(k) > INT_MAX) return std::nullopt;
     if (task.Exclusion(repetition.ClockTime(k)) == 0) return k;
   }
@@ -127,12 +127,74 @@ TEST(OccurrenceSearch, AgreesWithTestingEveryOccurrenceInEverySystemZone) {
         const int64_t last = std::min<int64_t>(int64_t{change} + 30 * kDay, INT_MAX);
         ++cases;
         EXPECT_EQ(zrsched::FirstAllowedOccurrence(task, repetition, 1, last),
-                  TestingEveryOccurrence(task, repetition, last))
+                  TestingEveryOccurrence(task, repetition, 1, last))
             << zone << " from " << start << " every " << c.period;
       }
     }
   }
   std::printf("%d cases in %d of %zu zones\n", cases, zones_with_changes, zones.size());
+}
+
+// The first clock changes from 2010 on, found an hour at a time.
+std::vector<time_t> ChangesFrom2010(size_t count) {
+  std::vector<time_t> changes;
+  for (time_t hour = 1262304000; hour < INT_MAX - 3600 && changes.size() < count; hour += 3600) {
+    if (!(SettingAt(hour) == SettingAt(hour + 3600))) changes.push_back(hour + 3600);
+  }
+  return changes;
+}
+
+// Excluded days and spans reaching over a clock change, searched from one
+// and four hours before it and stepped over whole by the search: the same answer as testing every occurrence, in zones
+// whose clocks change by an hour, half an hour (Lord Howe), two hours
+// (Troll), at midnight (Sao Paulo), backwards from summer time (Dublin) or
+// for good (Caracas, Moscow).
+TEST(OccurrenceSearch, RunsOverClockChangesAgreeWithTestingEveryOccurrence) {
+  const char* const zones[] = {"Europe/Paris",      "America/New_York", "Australia/Sydney", "Australia/Lord_Howe",
+                               "Pacific/Chatham",   "America/Sao_Paulo", "Europe/Dublin",   "Antarctica/Troll",
+                               "America/Caracas",   "Europe/Moscow"};
+  struct Exclusions {
+    ne_pas_entre hours;
+    semaine week;
+    std::vector<int64_t> holidays;  // days from the change's
+  };
+  const Exclusions exclusions[] = {
+      {ne_pas_entre(22, 0, 0, 6, 0, 0), NoWeekDays(), {}},
+      {ne_pas_entre(1, 0, 0, 3, 29, 59), NoWeekDays(), {}},
+      {ne_pas_entre(1, 0, 0, 2, 29, 59), NoWeekDays(), {}},
+      {ne_pas_entre(2, 0, 0, 5, 0, 0), NoWeekDays(), {}},
+      {NoHours(), semaine(), {}},
+      {NoHours(), NoWeekDays(), {-1, 0, 1}},
+      {NoHours(), NoWeekDays(), {0}},
+      {ne_pas_entre(0, 0, 0, 0, 0, 7200), NoWeekDays(), {}},
+      {ne_pas_entre(0xFFFFFFFFu, 30, 0, 2, 0, 0), NoWeekDays(), {}},
+  };
+  const unsigned periods[] = {300, 900, 3600, 5400, 86400};
+  for (const char* zone : zones) {
+    ScopedTz scoped(zone);
+    for (time_t change : ChangesFrom2010(3)) {
+      for (const Exclusions& e : exclusions) {
+        for (unsigned period : periods) {
+          for (const char* time_of_day : {"00:00:00", "00:07:30"}) {
+            const CTime day_before(static_cast<__time32_t>(change - kDay));
+            const std::string start = day_before.Format("%d/%m/%Y ").GetString() + std::string(time_of_day);
+            CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(period), Excluding(e.hours, e.week));
+            for (int64_t days : e.holidays) {
+              AddHoliday(task, task.GetDateFromTime(CTime(static_cast<__time32_t>(change + days * kDay))));
+            }
+            const zrsched::DayRepetition repetition(zrsched::ReadStartFields(task), period);
+            const int64_t last = int64_t{change} + kDay;
+            for (int64_t hours_before : {1, 4}) {
+              const int64_t first = repetition.FirstOccurrenceFrom(int64_t{change} - hours_before * 3600);
+              EXPECT_EQ(zrsched::FirstAllowedOccurrence(task, repetition, first, last),
+                        TestingEveryOccurrence(task, repetition, first, last))
+                  << zone << " from " << start << " every " << period << ", " << hours_before << " h before";
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

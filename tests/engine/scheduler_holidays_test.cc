@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -125,6 +126,8 @@ int CreatedAgainAfterSetBackToNull() {
   if (ConfigWriteScheduler(written) != 0) return 2;
   const CTaskConfig task = TaskWithGlobalHolidays();
   if (task.Exclusion(Local("14/07/2006 10:00:00")) != 1) return 3;
+  // The caller that drops the pointer takes the settings over.
+  const std::unique_ptr<CSchedConfig> dropped(CTaskConfig::s_pSchedConfig);
   CTaskConfig::s_pSchedConfig = nullptr;
   written.SetHolidayList(Holidays({"15/08/2006"}));
   if (ConfigWriteScheduler(written) != 0) return 4;

@@ -1,0 +1,32 @@
+#pragma once
+
+// The excluded span of the day as the hours test compares it: its ends as
+// seconds from midnight, members out of their usual ranges normalised as a
+// time's fields are (00:00:00-24:00:00 ends at the next midnight,
+// -1:00:00 is an hour before this one).
+
+#include <cstdint>
+#include <optional>
+
+#include "zrsched/schedule_records.h"
+
+namespace zrsched {
+
+inline constexpr int64_t kSecondsPerDay = 86400;
+
+struct SpanOfDay {
+  int64_t from;
+  int64_t to;
+
+  // Whether the second of the day lies in the span: both ends included,
+  // a span whose from-time is later than its to-time crossing midnight.
+  bool Holds(int64_t second_of_day) const;
+  // Every second of the day lies in the span.
+  bool CoversTheWholeDay() const;
+};
+
+// None when members out of range cannot be laid on the seconds of a day:
+// the day the hours test places them on has a clock change.
+std::optional<SpanOfDay> SecondsOfSpan(const ne_pas_entre& span);
+
+}  // namespace zrsched
