@@ -128,6 +128,16 @@ void BM_FreeTimeSecondsFromClockChangeSaturday(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeSecondsFromClockChangeSaturday)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// ...a period of seconds whose next occurrence falls in the skipped hour
+// (the occurrences of the hour after it are passed over)...
+void BM_FreeTimeSecondsIntoTheSkippedHour(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task = Task("01/03/2006 00:00:00", EverySeconds(7), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTime now = Local("26/03/2006 01:59:58");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeSecondsIntoTheSkippedHour)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // ...a night span over the night the clocks go forward...
 void BM_FreeTimeSecondsAcrossSpringNightSpan(benchmark::State& state) {
   UseZone(state);

@@ -30,15 +30,28 @@ bool NoClockChangeBefore(CTime now, CTime occurrence) {
   return SecondsBetween(now, hour_before) == SecondsBetween(WallClock(now), WallClock(hour_before));
 }
 
+// The start of the local hour after t's: every instant from t up to it
+// shows t's hour on t's day unless the clock changes in between, in which
+// case only t itself is known to.
+int64_t EndOfLocalHour(CTime t, const struct tm& local) {
+  const CTime next_hour(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour + 1, 0, 0, -1);
+  struct tm last;
+  const bool same_offset =
+      next_hour > t && (next_hour - CTimeSpan(1)).GetLocalTm(&last)->tm_gmtoff == local.tm_gmtoff;
+  return same_offset ? next_hour.GetTime() : int64_t{t.GetTime()} + 1;
+}
+
 // Passes over the occurrences that fall in the same local hour of the same
-// day of the month as the skipped clock time.
+// day of the month as the skipped clock time, a whole hour of them at once.
 SkipOccurrence SameHourAndDayAs(const DayRepetition& repetition, CTime occurrence) {
   struct tm skipped;
   occurrence.GetLocalTm(&skipped);
-  return [&repetition, skipped](int64_t k) {
+  return [&repetition, skipped](int64_t k) -> std::optional<int64_t> {
+    const CTime at = repetition.Occurrence(k);
     struct tm local;
-    repetition.Occurrence(k).GetLocalTm(&local);
-    return local.tm_hour == skipped.tm_hour && local.tm_mday == skipped.tm_mday;
+    at.GetLocalTm(&local);
+    if (local.tm_hour != skipped.tm_hour || local.tm_mday != skipped.tm_mday) return std::nullopt;
+    return std::max(k + 1, repetition.FirstOccurrenceFrom(EndOfLocalHour(at, local)));
   };
 }
 

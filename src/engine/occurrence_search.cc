@@ -26,9 +26,9 @@ class OccurrenceSearch {
 
   std::optional<int64_t> From(int64_t k) {
     while (repetition_.OccurrenceSeconds(k) <= last_) {
-      if (skip_ && skip_(k)) {
+      if (const std::optional<int64_t> after_skipped = skip_ ? skip_(k) : std::nullopt) {
         pattern_.Passed();
-        ++k;
+        k = *after_skipped;
         continue;
       }
       // A clock time past what a time holds ends the search as its bound does.

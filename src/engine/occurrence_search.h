@@ -12,8 +12,10 @@
 
 namespace zrsched {
 
-// Occurrences the search passes over without testing them.
-using SkipOccurrence = std::function<bool(int64_t k)>;
+// Occurrences the search passes over without testing them: for k, none
+// when k is to be tested, else the next occurrence that may be (after k,
+// every one in between passed over too).
+using SkipOccurrence = std::function<std::optional<int64_t>(int64_t k)>;
 
 // The first k >= first whose clock time the task's exclusions allow and
 // that `skip` (when given) does not pass over; none once the occurrences go

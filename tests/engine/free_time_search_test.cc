@@ -296,6 +296,21 @@ TEST_P(FreeTimeSearch, DailyStartInTheSkippedOrRepeatedHour) {
   }
 }
 
+// With a period of seconds, the occurrences passed over in the hour after
+// the skipped one are a whole hour of them.
+TEST(FreeTimeSearchInParis, ShortPeriodIntoTheSkippedHourPassesTheHourAfterIt) {
+  ScopedTz zone("Europe/Paris");
+  const CTime now = Local("26/03/2006 01:59:58");
+  struct Case {
+    unsigned period;
+    const char* points_to;
+  };
+  for (const Case& c : {Case{7, "26/03/2006 03:00:05"}, Case{3, "26/03/2006 03:00:00"}, Case{5, "26/03/2006 03:00:00"}}) {
+    const CTaskConfig task = TaskFrom("01/03/2006 00:00:00", EverySeconds(c.period), NothingExcluded());
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.period;
+  }
+}
+
 // Sydney's clocks go forward in October.
 TEST(FreeTimeSearchInSydney, SkippedHourInOctoberPointsToHalfPastThree) {
   ScopedTz zone("Australia/Sydney");
