@@ -209,6 +209,29 @@ void BM_FreeTimeBoundEveryWeekDayExcluded(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeBoundEveryWeekDayExcluded)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// Hourly at half past, the span leaving only 10:35-10:40 free: every clock
+// time is excluded, and only clock changes are looked at once a week of
+// them is seen excluded.
+void BM_FreeTimeBoundHourlyOutsideNarrowGap(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task =
+      Task("01/01/2006 10:30:00", EverySeconds(3600), ne_pas_entre(10, 40, 0, 10, 35, 0), semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTime now = Local("02/01/2006 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeBoundHourlyOutsideNarrowGap)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// A day and a second: the clock time drifts a second a day through the
+// span and never repeats within the search, so every occurrence is tested.
+void BM_FreeTimeBoundDailyDriftingThroughSpan(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task =
+      Task("02/01/2006 10:00:00", EverySeconds(86401), ne_pas_entre(10, 0, 0, 11, 30, 0), semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTime now = Local("02/01/2006 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeBoundDailyDriftingThroughSpan)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 void BM_FreeTimeBoundMonthlyInsideSpan(benchmark::State& state) {
   UseZone(state);
   const CTaskConfig task = Task("15/03/2006 10:00:00", EveryMonths(1), ne_pas_entre(9, 0, 0, 11, 0, 0), semaine());

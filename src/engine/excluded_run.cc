@@ -16,8 +16,6 @@ struct tm LocalFieldsOf(CTime t) {
   return local;
 }
 
-int64_t SecondOfDay(const struct tm& local) { return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec; }
-
 bool SameDate(const struct tm& a, const struct tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
 }
@@ -66,9 +64,8 @@ CTime FirstClockChangeBefore(CTime t, CTime until) {
 // Up to a clock change the clock moves from t's time of day forwards to the
 // to-time, inside the span all along; past one it may read elsewhere, so
 // the run ends there and the search looks again.
-CTime AfterExcludedSpan(const ne_pas_entre& hours, CTime t) {
+CTime AfterExcludedSpan(const std::optional<SpanOfDay>& span, CTime t) {
   const CTime one_second_on = t + CTimeSpan(1);
-  const std::optional<SpanOfDay> span = SecondsOfSpan(hours);
   if (!span) return one_second_on;
   const struct tm local = LocalFieldsOf(t);
   const int day_after = SecondOfDay(local) <= span->to ? 0 : 1;
@@ -76,15 +73,13 @@ CTime AfterExcludedSpan(const ne_pas_entre& hours, CTime t) {
   const CTime until(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday + day_after, 0, 0,
                     static_cast<int>(span_end + 1), -1);
   if (!(until > t) || SecondsBetween(t, until) > kSecondsPerDay + 3600) return one_second_on;
-  const CTime end = FirstClockChangeBefore(t, until);
-  return hours.CheckOutHour(end - CTimeSpan(1)) == 1 ? end : one_second_on;
+  return FirstClockChangeBefore(t, until);
 }
 
 }  // namespace
 
-CTime ExcludedUntil(const CTaskConfig& task, CTime t, ExclusionReason reason, int64_t days) {
-  return reason == ExclusionReason::kExcludedHours ? AfterExcludedSpan(task.Exclus.Hours, t)
-                                                   : AfterExcludedDays(t, days);
+CTime ExcludedUntil(const std::optional<SpanOfDay>& span, CTime t, ExclusionReason reason, int64_t days) {
+  return reason == ExclusionReason::kExcludedHours ? AfterExcludedSpan(span, t) : AfterExcludedDays(t, days);
 }
 
 }  // namespace zrsched

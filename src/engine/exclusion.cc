@@ -23,20 +23,15 @@ CString DateText(const struct tm& local) {
   return text;
 }
 
-ExclusionReason ClockReadingExclusion(const CTaskConfig& task, CTime t, const struct tm& local) {
-  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedWeekDay;
-  if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
-  return ExclusionReason::kAllowed;
-}
-
 // The date text is made only when the holiday test needs it: it changes no
 // answer and is the dearest part of the test.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t) {
   struct tm local;
   t.GetLocalTm(&local);
-  const ExclusionReason by_clock = ClockReadingExclusion(task, t, local);
-  if (by_clock != ExclusionReason::kAllowed) return by_clock;
-  return IsHoliday(task, local) ? ExclusionReason::kHoliday : ExclusionReason::kAllowed;
+  if (task.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) return ExclusionReason::kExcludedWeekDay;
+  if (task.Exclus.CheckOutHour(t) == 1) return ExclusionReason::kExcludedHours;
+  if (IsHoliday(task, local)) return ExclusionReason::kHoliday;
+  return ExclusionReason::kAllowed;
 }
 
 strListDate ApplicableHolidays(const CTaskConfig& task) {

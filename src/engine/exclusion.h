@@ -13,10 +13,6 @@ namespace zrsched {
 
 enum class ExclusionReason { kAllowed, kExcludedWeekDay, kExcludedHours, kHoliday };
 
-// The week-day and hours tests of CTaskConfig::Exclusion in their order,
-// for t and its local fields: kAllowed when both pass.
-ExclusionReason ClockReadingExclusion(const CTaskConfig& task, CTime t, const struct tm& local);
-
 // The tests of CTaskConfig::Exclusion in their order, the first hit giving
 // its reason.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t);

@@ -6,6 +6,7 @@
 #include "engine/excluded_run.h"
 #include "engine/exclusion.h"
 #include "engine/holiday_calendar.h"
+#include "engine/span_of_day.h"
 #include "engine/weekly_pattern.h"
 
 namespace zrsched {
@@ -22,7 +23,12 @@ struct Verdict {
 class OccurrenceSearch {
  public:
   OccurrenceSearch(const CTaskConfig& task, const DayRepetition& repetition, int64_t last, const SkipOccurrence& skip)
-      : task_(task), repetition_(repetition), last_(last), skip_(skip), pattern_(repetition.Period()) {}
+      : task_(task),
+        repetition_(repetition),
+        last_(last),
+        skip_(skip),
+        span_(SecondsOfSpan(task.Exclus.Hours)),
+        pattern_(repetition.Period()) {}
 
   std::optional<int64_t> From(int64_t k) {
     while (repetition_.OccurrenceSeconds(k) <= last_) {
@@ -44,7 +50,7 @@ class OccurrenceSearch {
       const CTime clock_time = repetition_.ClockTime(k);
       const Verdict verdict = Test(clock_time);
       if (verdict.reason == ExclusionReason::kAllowed) return k;
-      const int64_t next = repetition_.FirstReaching(k, ExcludedUntil(task_, clock_time, verdict.reason, verdict.days));
+      const int64_t next = repetition_.FirstReaching(k, ExcludedUntil(span_, clock_time, verdict.reason, verdict.days));
       pattern_.Covered(k, next,
                        verdict.reason == ExclusionReason::kHoliday ? std::nullopt : CommonPhase(k, next, phase));
       k = next;
@@ -60,14 +66,17 @@ class OccurrenceSearch {
     return repetition_.Phase(k);
   }
 
-  // The exclusion test, its holidays looked up in a calendar made at the
-  // search's first holiday test.
+  // The exclusion test, in its order: the hours by the span worked out
+  // once, the holidays looked up in a calendar made at the search's first
+  // holiday test.
   Verdict Test(CTime clock_time) {
     struct tm local;
     clock_time.GetLocalTm(&local);
-    const ExclusionReason by_clock = ClockReadingExclusion(task_, clock_time, local);
-    if (by_clock == ExclusionReason::kExcludedWeekDay) return {by_clock, ExcludedWeekDaysFrom(local)};
-    if (by_clock == ExclusionReason::kExcludedHours) return {by_clock, 1};
+    if (task_.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) {
+      return {ExclusionReason::kExcludedWeekDay, ExcludedWeekDaysFrom(local)};
+    }
+    const bool in_span = span_ ? span_->Holds(SecondOfDay(local)) : task_.Exclus.CheckOutHour(clock_time) == 1;
+    if (in_span) return {ExclusionReason::kExcludedHours, 1};
     if (!holidays_) holidays_.emplace(ApplicableHolidays(task_));
     const int64_t holidays = holidays_->DaysFrom(local);
     return {holidays > 0 ? ExclusionReason::kHoliday : ExclusionReason::kAllowed, holidays};
@@ -107,6 +116,7 @@ class OccurrenceSearch {
   const DayRepetition& repetition_;
   int64_t last_;
   const SkipOccurrence& skip_;
+  const std::optional<SpanOfDay> span_;
   WeeklyPattern pattern_;
   std::optional<HolidayCalendar> holidays_;
   int64_t tested_until_ = std::numeric_limits<int64_t>::min();

@@ -8,12 +8,6 @@ namespace zrsched {
 
 namespace {
 
-bool InUsualRanges(unsigned hour, unsigned minute, unsigned second) { return hour < 24 && minute < 60 && second < 60; }
-
-int64_t SecondOfDay(unsigned hour, unsigned minute, unsigned second) {
-  return int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
-}
-
 // The hours test places every time of day on 1 January 1980, each member
 // read as a signed field of a time.
 CTime OnTheHoursTestDay(unsigned hour, unsigned minute, unsigned second) {
@@ -36,11 +30,6 @@ bool SpanOfDay::CoversTheWholeDay() const {
 }
 
 std::optional<SpanOfDay> SecondsOfSpan(const ne_pas_entre& span) {
-  if (InUsualRanges(span.fromHour, span.fromMinute, span.fromSecond) &&
-      InUsualRanges(span.toHour, span.toMinute, span.toSecond)) {
-    return SpanOfDay{SecondOfDay(span.fromHour, span.fromMinute, span.fromSecond),
-                     SecondOfDay(span.toHour, span.toMinute, span.toSecond)};
-  }
   const CTime midnight = OnTheHoursTestDay(0, 0, 0);
   if (SecondsBetween(midnight, OnTheHoursTestDay(23, 59, 59)) != kSecondsPerDay - 1) return std::nullopt;
   return SpanOfDay{SecondsBetween(midnight, OnTheHoursTestDay(span.fromHour, span.fromMinute, span.fromSecond)),

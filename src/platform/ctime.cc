@@ -48,11 +48,16 @@ bool SameClockReading(const struct tm& a, const struct tm& b) {
 // look at the zone file, far more than a conversion itself.
 void RefreshZone() {
   static std::mutex guard;
+  static const char* zone_text_seen = nullptr;
   static std::optional<std::string> zone_read;
   static time_t system_zone_read_at = 0;
   const std::lock_guard<std::mutex> lock(guard);
   const char* zone = std::getenv("TZ");
   if (zone != nullptr) {
+    // The environment's texts are not changed in place, so the same text
+    // as last time names the same zone without comparing it.
+    if (zone == zone_text_seen && zone_read) return;
+    zone_text_seen = zone;
     if (zone_read == zone) return;
     zone_read = zone;
   } else {
