@@ -41,9 +41,9 @@ YearMonth CarryMonths(int64_t year, int64_t month) {
 
 CTime MonthlyOccurrence(const StartFields& start, int64_t year, int64_t month) {
   const YearMonth carried = CarryMonths(year, month);
-  const bool fits = carried.year >= std::numeric_limits<int>::min() && carried.year <= std::numeric_limits<int>::max() &&
-                    carried.month >= std::numeric_limits<int>::min();
-  if (!fits) return CTime(-1);
+  constexpr int64_t kLeast = std::numeric_limits<int>::min();
+  constexpr int64_t kMost = std::numeric_limits<int>::max();
+  if (carried.year < kLeast || carried.year > kMost || carried.month < kLeast) return CTime(-1);
   return CTime(static_cast<int>(carried.year), static_cast<int>(carried.month), start.day, start.hour, start.minute,
                start.second, -1);
 }

@@ -305,7 +305,8 @@ TEST(FreeTimeSearchInParis, ShortPeriodIntoTheSkippedHourPassesTheHourAfterIt) {
     unsigned period;
     const char* points_to;
   };
-  for (const Case& c : {Case{7, "26/03/2006 03:00:05"}, Case{3, "26/03/2006 03:00:00"}, Case{5, "26/03/2006 03:00:00"}}) {
+  const Case cases[] = {{7, "26/03/2006 03:00:05"}, {3, "26/03/2006 03:00:00"}, {5, "26/03/2006 03:00:00"}};
+  for (const Case& c : cases) {
     const CTaskConfig task = TaskFrom("01/03/2006 00:00:00", EverySeconds(c.period), NothingExcluded());
     EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.period;
   }

@@ -77,7 +77,8 @@ TEST(RangeLimits, ExtremeMembersGiveNoAnswerBeforeNow) {
     for (unsigned value : extremes) {
       tasks.push_back(TaskFrom(start, EverySeconds(value), Excluding(ne_pas_entre(value, 0, 0, 1, 0, 0))));
       tasks.push_back(TaskFrom(start, EveryMonths(value), Excluding(ne_pas_entre(0, 0, 0, 0, 0, value))));
-      tasks.push_back(TaskFrom(start, FREQUENCE(0, 0, repeter_jour(value, value, value, value), repeter_mois(value)),
+      const FREQUENCE every_member(0, 0, repeter_jour(value, value, value, value), repeter_mois(value));
+      tasks.push_back(TaskFrom(start, every_member,
                                Excluding(ne_pas_entre(value, value, value, 2, 0, 0), semaine(value, 0, 0, 0, 0, 0, 1))));
     }
   }
