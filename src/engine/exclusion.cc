@@ -42,8 +42,9 @@ bool ExcludesEveryMoment(const CTaskConfig& task) {
   const semaine& week = task.Exclus.Week;
   const bool every_week_day = week.monday == 1 && week.tuesday == 1 && week.wednesday == 1 && week.thursday == 1 &&
                               week.friday == 1 && week.saturday == 1 && week.sunday == 1;
+  if (every_week_day) return true;
   const std::optional<SpanOfDay> span = SecondsOfSpan(task.Exclus.Hours);
-  return every_week_day || (span && span->CoversTheWholeDay());
+  return span && span->CoversTheWholeDay();
 }
 
 }  // namespace zrsched

@@ -30,6 +30,10 @@ bool SpanOfDay::CoversTheWholeDay() const {
 }
 
 std::optional<SpanOfDay> SecondsOfSpan(const ne_pas_entre& span) {
+  // Equal ends exclude nothing, wherever they would lie.
+  if (span.fromHour == span.toHour && span.fromMinute == span.toMinute && span.fromSecond == span.toSecond) {
+    return SpanOfDay{0, 0};
+  }
   const CTime midnight = OnTheHoursTestDay(0, 0, 0);
   if (SecondsBetween(midnight, OnTheHoursTestDay(23, 59, 59)) != kSecondsPerDay - 1) return std::nullopt;
   return SpanOfDay{SecondsBetween(midnight, OnTheHoursTestDay(span.fromHour, span.fromMinute, span.fromSecond)),
