@@ -12,6 +12,7 @@
 #include "engine/day_repetition.h"
 #include "engine/occurrence_search.h"
 #include "engine_test_support.h"
+#include "zrsched/sched_config.h"
 
 using namespace engine_test;
 
@@ -133,6 +134,37 @@ TEST(OccurrenceSearch, AgreesWithTestingEveryOccurrenceInEverySystemZone) {
     }
   }
   std::printf("%d cases in %d of %zu zones\n", cases, zones_with_changes, zones.size());
+}
+
+// A holiday list read into a calendar matches a date exactly when the
+// date's text equals an entry: entries in other forms, or naming no real
+// day, exclude nothing; runs of consecutive days are stepped over whole.
+TEST(OccurrenceSearch, HolidayEntriesCountOnlyAsTheirExactText) {
+  ScopedTz zone("Europe/Paris");
+  const char* const entries[] = {"5/3/2006",   "05/03/06",   "05-03-2006", "05/03/2006 ", "31/02/2006", "00/03/2006",
+                                 "29/02/2006", "06/13/2006", "07/03/2006", "08/03/2006",  "09/03/2006", "29/02/2008",
+                                 "11/03/2006", "",           "12/03/02006", "26/03/2006", "27/03/2006"};
+  for (unsigned period : {3600u, 86400u, 7 * 3600u}) {
+    for (int global : {0, 1}) {
+      CTaskConfig task = TaskFrom("20/02/2006 10:00:00", EverySeconds(period), NothingExcluded());
+      strListDate list;
+      for (const char* entry : entries) list.AddTail(entry);
+      CSchedConfig settings;
+      settings.SetHolidayList(list);
+      CSchedConfig* previous = CTaskConfig::s_pSchedConfig;
+      CTaskConfig::s_pSchedConfig = &settings;
+      task.GlobalHolidaysFlag = static_cast<unsigned>(global);
+      if (global == 0) task.Exclus.Fetes = list;
+      const zrsched::DayRepetition repetition(zrsched::ReadStartFields(task), period);
+      const int64_t last = Local("01/04/2006 00:00:00").GetTime();
+      for (int64_t first = 1; repetition.OccurrenceSeconds(first) <= last; first += 5) {
+        EXPECT_EQ(zrsched::FirstAllowedOccurrence(task, repetition, first, last),
+                  TestingEveryOccurrence(task, repetition, first, last))
+            << "every " << period << " from " << first << (global ? " (scheduler-wide)" : "");
+      }
+      CTaskConfig::s_pSchedConfig = previous;
+    }
+  }
 }
 
 // The first clock changes from 2010 on, found an hour at a time.
