@@ -72,6 +72,8 @@ int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
   return std::max<int64_t>(1, CeilDiv(seconds - start_.GetTime(), period_));
 }
 
-int64_t DayRepetition::Phase(int64_t k) const { return ClockReading(ClockTime(k)) - start_reading_ - k * period_; }
+int64_t DayRepetition::Phase(int64_t k, CTime clock_time, const struct tm& local) const {
+  return int64_t{clock_time.GetTime()} + local.tm_gmtoff - start_reading_ - k * period_;
+}
 
 }  // namespace zrsched

@@ -41,7 +41,8 @@ class DayRepetition {
   // k periods: 0 while the zone keeps the start's standard offset, other
   // values near a daylight-saving change (where T(k) and C(k) lie on
   // either side of it) and for good after a change of standard offset.
-  int64_t Phase(int64_t k) const;
+  // REQUIRES: clock_time is ClockTime(k), and local its local fields.
+  int64_t Phase(int64_t k, CTime clock_time, const struct tm& local) const;
   // REQUIRES: every instant from ClockTime(k) up to `until` is excluded.
   // The first occurrence after k whose clock time may lie outside that run,
   // every one in between lying inside it: by even spacing of the clock

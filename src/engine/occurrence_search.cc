@@ -38,8 +38,14 @@ class OccurrenceSearch {
         continue;
       }
       // A clock time past what a time holds ends the search as its bound does.
-      if (repetition_.ClockSeconds(k) > std::numeric_limits<int32_t>::max()) return std::nullopt;
-      const std::optional<int64_t> phase = PhaseIfAnyProven(k);
+      const int64_t clock_seconds = repetition_.ClockSeconds(k);
+      if (clock_seconds > std::numeric_limits<int32_t>::max()) return std::nullopt;
+      const CTime clock_time(static_cast<__time32_t>(clock_seconds));
+      struct tm local;
+      clock_time.GetLocalTm(&local);
+      // Worked out before the test only once some phase is proven.
+      const std::optional<int64_t> phase =
+          pattern_.ProvesAny() ? std::optional<int64_t>(repetition_.Phase(k, clock_time, local)) : std::nullopt;
       if (phase && pattern_.Proves(*phase) && repetition_.OccurrenceSeconds(k) > tested_until_) {
         const std::optional<int64_t> near_change = NearNextClockChange(k);
         if (!near_change) return std::nullopt;
@@ -47,31 +53,34 @@ class OccurrenceSearch {
         k = *near_change;
         continue;
       }
-      const CTime clock_time = repetition_.ClockTime(k);
-      const Verdict verdict = Test(clock_time);
+      const Verdict verdict = Test(clock_time, local);
       if (verdict.reason == ExclusionReason::kAllowed) return k;
-      const int64_t next = repetition_.FirstReaching(k, ExcludedUntil(span_, clock_time, verdict.reason, verdict.days));
+      const int64_t next = NextToTest(k, clock_time, verdict);
       pattern_.Covered(k, next,
-                       verdict.reason == ExclusionReason::kHoliday ? std::nullopt : CommonPhase(k, next, phase));
+                       verdict.reason == ExclusionReason::kHoliday
+                           ? std::nullopt
+                           : CommonPhase(k, next, phase ? *phase : repetition_.Phase(k, clock_time, local)));
       k = next;
     }
     return std::nullopt;
   }
 
  private:
-  // Worked out only once some phase is proven: until then it is needed
-  // only for occurrences excluded by their clock reading.
-  std::optional<int64_t> PhaseIfAnyProven(int64_t k) const {
-    if (!pattern_.ProvesAny()) return std::nullopt;
-    return repetition_.Phase(k);
+  // An excluded run lasts its days or the span's length, and at most what
+  // a clock put back adds: a longer period has no occurrence inside it to
+  // step over.
+  int64_t NextToTest(int64_t k, CTime clock_time, const Verdict& verdict) const {
+    const bool by_hours = verdict.reason == ExclusionReason::kExcludedHours;
+    const int64_t longest_run =
+        (by_hours ? (span_ ? span_->Length() : 0) : verdict.days * kSecondsPerDay) + kLargestShift;
+    if (repetition_.Period() > longest_run) return k + 1;
+    return repetition_.FirstReaching(k, ExcludedUntil(span_, clock_time, verdict.reason, verdict.days));
   }
 
   // The exclusion test, in its order: the hours by the span worked out
   // once, the holidays looked up in a calendar made at the search's first
   // holiday test.
-  Verdict Test(CTime clock_time) {
-    struct tm local;
-    clock_time.GetLocalTm(&local);
+  Verdict Test(CTime clock_time, const struct tm& local) {
     if (task_.Exclus.CheckOutDay(static_cast<unsigned>(local.tm_wday + 1)) == 1) {
       return {ExclusionReason::kExcludedWeekDay, ExcludedWeekDaysFrom(local)};
     }
@@ -92,8 +101,7 @@ class OccurrenceSearch {
 
   // The phase of occurrences k to next - 1, none when a clock change near
   // any of them may set one apart.
-  std::optional<int64_t> CommonPhase(int64_t k, int64_t next, std::optional<int64_t> phase_of_k) const {
-    const int64_t phase = phase_of_k ? *phase_of_k : repetition_.Phase(k);
+  std::optional<int64_t> CommonPhase(int64_t k, int64_t next, int64_t phase) const {
     if (next == k + 1) return phase;
     const bool change_near = NextClockChange(repetition_.OccurrenceSeconds(k) - kLargestShift,
                                              repetition_.OccurrenceSeconds(next - 1) + kLargestShift)

@@ -29,6 +29,17 @@ bool SpanOfDay::CoversTheWholeDay() const {
   return std::max<int64_t>(to + 1, 0) > std::min<int64_t>(from - 1, kSecondsPerDay - 1);
 }
 
+int64_t SpanOfDay::Length() const {
+  if (from == to) return 0;
+  const int64_t first = std::max<int64_t>(from, 0);
+  const int64_t last = std::min<int64_t>(to, kSecondsPerDay - 1);
+  if (from < to) return std::max<int64_t>(last - first + 1, 0);
+  // Crossing midnight: the day less the seconds strictly between the ends.
+  const int64_t free_from = std::max<int64_t>(to + 1, 0);
+  const int64_t free_to = std::min<int64_t>(from - 1, kSecondsPerDay - 1);
+  return kSecondsPerDay - std::max<int64_t>(free_to - free_from + 1, 0);
+}
+
 std::optional<SpanOfDay> SecondsOfSpan(const ne_pas_entre& span) {
   // Equal ends exclude nothing, wherever they would lie.
   if (span.fromHour == span.toHour && span.fromMinute == span.toMinute && span.fromSecond == span.toSecond) {

@@ -28,6 +28,8 @@ struct SpanOfDay {
   bool Holds(int64_t second_of_day) const;
   // Every second of the day lies in the span.
   bool CoversTheWholeDay() const;
+  // How many seconds of the day lie in the span.
+  int64_t Length() const;
 };
 
 // The second of the day of local fields.
