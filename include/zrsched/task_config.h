@@ -115,9 +115,9 @@ class ZRSCHED_API CTaskConfig {
   CString GetDateFromTime(CTime t) const;
   // 1 if the task must not run at t: its week day or time of day is
   // excluded, or its date is a holiday (the task's own list, or the
-  // scheduler-wide one when GlobalHolidaysFlag is set). The first test that
-  // needs the scheduler-wide list creates s_pSchedConfig, once per process
-  // and safely from several threads, unless a caller has set it.
+  // scheduler-wide one when GlobalHolidaysFlag is set). A test that needs
+  // the scheduler-wide list while s_pSchedConfig is null creates it, once
+  // however many threads test at the same moment.
   int Exclusion(CTime t) const;
   // 1 if no hours of the day are excluded (the span's ends are equal).
   int IsExclusionHours() const;

@@ -1,5 +1,8 @@
 #include "engine/clock_changes.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "zrsched/ctime.h"
 
 namespace zrsched {
@@ -24,6 +27,8 @@ ClockSetting SettingAt(int64_t seconds) {
 }  // namespace
 
 std::optional<ClockChangeBracket> NextClockChange(int64_t from, int64_t until) {
+  from = std::clamp<int64_t>(from, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  until = std::min<int64_t>(until, std::numeric_limits<int32_t>::max());
   const ClockSetting setting = SettingAt(from);
   for (int64_t before = from; before < until;) {
     const int64_t after = std::min(before + kStep, until);

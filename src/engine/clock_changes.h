@@ -15,7 +15,8 @@ struct ClockChangeBracket {
 };
 
 // The first clock change after `from` and not after `until` (counts of
-// seconds), bracketed within two days; none if the clock keeps its offset.
+// seconds, looked for within the range a time holds), bracketed within two
+// days; none if the clock keeps its offset.
 // Clocks never change twice within two days, so none is passed over.
 std::optional<ClockChangeBracket> NextClockChange(int64_t from, int64_t until);
 

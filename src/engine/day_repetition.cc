@@ -1,9 +1,24 @@
 #include "engine/day_repetition.h"
 
+#include <algorithm>
+
 namespace zrsched {
 
+namespace {
+
+// The clock reading of t as a count of seconds.
+int64_t ClockReading(CTime t) {
+  struct tm local;
+  return int64_t{t.GetTime()} + t.GetLocalTm(&local)->tm_gmtoff;
+}
+
+}  // namespace
+
 DayRepetition::DayRepetition(const StartFields& start, int64_t period)
-    : start_(StartTimeOf(start)), start_wall_(StartTimeOf(start, 0)), period_(period) {}
+    : start_(StartTimeOf(start)),
+      start_wall_(StartTimeOf(start, 0)),
+      start_reading_(ClockReading(start_)),
+      period_(period) {}
 
 int64_t DayRepetition::DaylightAdvance(CTime t) const {
   struct tm local;
@@ -21,23 +36,44 @@ int64_t DayRepetition::Shift(int64_t k) const {
   return SecondsBetween(start_wall_, occurrence) + DaylightAdvance(occurrence) - k * period_;
 }
 
-CTime DayRepetition::ClockTime(int64_t k) const { return start_ + CTimeSpan(k * period_ - Shift(k)); }
+int64_t DayRepetition::FirstWithOtherShift(int64_t k, int64_t last) const {
+  if (last <= k) return k + 1;
+  const int64_t shift = Shift(k);
+  if (Shift(last) == shift) return last + 1;
+  int64_t same = k;
+  int64_t other = last;
+  while (other - same > 1) {
+    const int64_t middle = same + (other - same) / 2;
+    (Shift(middle) == shift ? same : other) = middle;
+  }
+  return other;
+}
 
-// Between two occurrences with the same shift there is no clock change (the
-// occurrences skipped here lie within about a day, and clocks change at
-// most once in a day), so their clock times are evenly spaced by the
-// period and every one before the returned k lies before `until`.
+// Clock times with k's shift follow k's at whole periods, so all of them
+// before `until` lie in the run. In a run longer than twice the largest
+// shift, every occurrence from kLargestShift after its start to
+// kLargestShift before its end has its clock time inside it, whatever the
+// clock does in between; only those near the start need the shift.
 int64_t DayRepetition::FirstReaching(int64_t k, CTime until) const {
-  const int64_t steps = CeilDiv(SecondsBetween(ClockTime(k), until), period_);
+  const int64_t from = ClockSeconds(k);
+  const int64_t to = until.GetTime();
+  if (to - from > 2 * kLargestShift) {
+    const int64_t near_start_end = FirstOccurrenceFrom(from + kLargestShift);
+    const int64_t other_shift = FirstWithOtherShift(k, near_start_end - 1);
+    if (other_shift < near_start_end) return other_shift;
+    return std::max(k + 1, FirstOccurrenceFrom(to - kLargestShift));
+  }
+  const int64_t steps = CeilDiv(to - from, period_);
   if (steps <= 1) return k + 1;
-  if (Shift(k + steps - 1) != Shift(k)) return k + 1;
-  return k + steps;
+  return std::min(k + steps, FirstWithOtherShift(k, k + steps - 1));
 }
 
 int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
   return std::max<int64_t>(1, CeilDiv(seconds - start_.GetTime(), period_));
 }
 
-bool DayRepetition::InStep(int64_t k) const { return DaylightAdvance(ClockTime(k)) == DaylightAdvance(Occurrence(k)); }
+int64_t DayRepetition::Phase(int64_t k, CTime clock_time, const struct tm& local) const {
+  return int64_t{clock_time.GetTime()} + local.tm_gmtoff - start_reading_ - k * period_;
+}
 
 }  // namespace zrsched

@@ -1,14 +1,14 @@
 #include "engine/excluded_run.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <optional>
 
+#include "engine/span_of_day.h"
 #include "engine/start_time.h"
 
 namespace zrsched {
 
 namespace {
-
-constexpr int64_t kSecondsPerDay = 86400;
 
 struct tm LocalFieldsOf(CTime t) {
   struct tm local;
@@ -16,54 +16,70 @@ struct tm LocalFieldsOf(CTime t) {
   return local;
 }
 
-int64_t SecondOfDay(const struct tm& local) { return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec; }
-
 bool SameDate(const struct tm& a, const struct tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday;
 }
 
-// The local date only changes forwards over [from, until) unless the clock
-// goes back across midnight; a clock put back by less than the time of day
-// at `from` stays within from's date.
-CTime NextLocalDay(CTime t) {
+// The local midnight `days` days after t's date: the earliest instant whose
+// clock shows it, or where the clock jumps over it.
+CTime MidnightAfter(const struct tm& local, int64_t days) {
+  return CTime(local.tm_year + 1900, local.tm_mon + 1, static_cast<int>(local.tm_mday + days), 0, 0, 0, -1);
+}
+
+// Every instant before the midnight after the last day shows one of the
+// days, and from t on the date only goes forwards, unless the clock is put
+// back across midnight on t's own date to the day before; a clock put back
+// on a later day lands on a day of the run.
+CTime AfterExcludedDays(CTime t, int64_t days) {
   const struct tm local = LocalFieldsOf(t);
-  const CTime midnight(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday + 1, 0, 0, 0, -1);
-  const struct tm last = LocalFieldsOf(midnight - CTimeSpan(1));
-  const int64_t clock_put_back = local.tm_gmtoff - last.tm_gmtoff;
-  const bool whole_day = midnight > t && SameDate(local, last) && clock_put_back <= SecondOfDay(local);
-  return whole_day ? midnight : t + CTimeSpan(1);
+  const CTime first_midnight = MidnightAfter(local, 1);
+  const struct tm last_of_first_day = LocalFieldsOf(first_midnight - CTimeSpan(1));
+  const int64_t clock_put_back = local.tm_gmtoff - last_of_first_day.tm_gmtoff;
+  const bool first_day_whole =
+      first_midnight > t && SameDate(local, last_of_first_day) && clock_put_back <= SecondOfDay(local);
+  if (!first_day_whole) return t + CTimeSpan(1);
+  if (days <= 1) return first_midnight;
+  return std::max(first_midnight, MidnightAfter(local, days));
 }
 
-int64_t SecondOfDay(unsigned hour, unsigned minute, unsigned second) {
-  return int64_t{hour} * 3600 + int64_t{minute} * 60 + second;
-}
+long UtcOffsetAt(CTime t) { return LocalFieldsOf(t).tm_gmtoff; }
 
-bool InUsualRanges(unsigned hour, unsigned minute, unsigned second) { return hour < 24 && minute < 60 && second < 60; }
+// The first instant after t and before until whose UTC offset differs from
+// t's, or until when there is none. The two lie within about a day, and
+// clocks change at most once in that time.
+CTime FirstClockChangeBefore(CTime t, CTime until) {
+  const long offset = UtcOffsetAt(t);
+  if (UtcOffsetAt(until - CTimeSpan(1)) == offset) return until;
+  int64_t same = t.GetTime();
+  int64_t other = int64_t{until.GetTime()} - 1;
+  while (other - same > 1) {
+    const int64_t middle = same + (other - same) / 2;
+    (UtcOffsetAt(CTime(static_cast<__time32_t>(middle))) == offset ? same : other) = middle;
+  }
+  return CTime(static_cast<__time32_t>(other));
+}
 
 // One second past the span's end, at the first to-time after t: the same
 // day when t is not later in the day than the to-time, else the next day.
-// Without a clock change in between, the clock moves from t's time of day
-// forwards to the to-time, inside the span all along.
-CTime AfterExcludedSpan(const ne_pas_entre& span, CTime t) {
+// Up to a clock change the clock moves from t's time of day forwards to the
+// to-time, inside the span all along; past one it may read elsewhere, so
+// the run ends there and the search looks again.
+CTime AfterExcludedSpan(const std::optional<SpanOfDay>& span, CTime t) {
   const CTime one_second_on = t + CTimeSpan(1);
-  if (!InUsualRanges(span.fromHour, span.fromMinute, span.fromSecond) ||
-      !InUsualRanges(span.toHour, span.toMinute, span.toSecond))
-    return one_second_on;
+  if (!span) return one_second_on;
   const struct tm local = LocalFieldsOf(t);
-  const int64_t span_end = SecondOfDay(span.toHour, span.toMinute, span.toSecond);
-  const int day_after = SecondOfDay(local) <= span_end ? 0 : 1;
-  const CTime until(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday + day_after, static_cast<int>(span.toHour),
-                    static_cast<int>(span.toMinute), static_cast<int>(span.toSecond) + 1, -1);
-  const CTime last = until - CTimeSpan(1);
-  const bool whole_span = until > t && SecondsBetween(t, until) <= kSecondsPerDay &&
-                          LocalFieldsOf(last).tm_gmtoff == local.tm_gmtoff && span.CheckOutHour(last) == 1;
-  return whole_span ? until : one_second_on;
+  const int day_after = SecondOfDay(local) <= span->to ? 0 : 1;
+  const int64_t span_end = std::clamp<int64_t>(span->to, -1, kSecondsPerDay - 1);
+  const CTime until(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday + day_after, 0, 0,
+                    static_cast<int>(span_end + 1), -1);
+  if (!(until > t) || SecondsBetween(t, until) > kSecondsPerDay + 3600) return one_second_on;
+  return FirstClockChangeBefore(t, until);
 }
 
 }  // namespace
 
-CTime ExcludedUntil(const CTaskConfig& task, CTime t, ExclusionReason reason) {
-  return reason == ExclusionReason::kExcludedHours ? AfterExcludedSpan(task.Exclus.Hours, t) : NextLocalDay(t);
+CTime ExcludedUntil(const std::optional<SpanOfDay>& span, CTime t, ExclusionReason reason, int64_t days) {
+  return reason == ExclusionReason::kExcludedHours ? AfterExcludedSpan(span, t) : AfterExcludedDays(t, days);
 }
 
 }  // namespace zrsched

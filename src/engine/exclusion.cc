@@ -1,28 +1,18 @@
 #include "engine/exclusion.h"
 
-#include <cstdint>
+#include <optional>
 
 #include "engine/scheduler_holidays.h"
+#include "engine/span_of_day.h"
 
 namespace zrsched {
 
 namespace {
 
-constexpr int64_t kLastSecondOfDay = 86399;
-
 bool IsHoliday(const CTaskConfig& task, const struct tm& local) {
   CString date = DateText(local);
   if (task.GlobalHolidaysFlag == 0) return task.Exclus.CheckFetes(date) == 1;
   return IsSchedulerWideHoliday(date);
-}
-
-bool SpanCoversTheWholeDay(const ne_pas_entre& span) {
-  const bool usual = span.fromHour < 24 && span.fromMinute < 60 && span.fromSecond < 60 && span.toHour < 24 &&
-                     span.toMinute < 60 && span.toSecond < 60;
-  const int64_t from = int64_t{span.fromHour} * 3600 + span.fromMinute * 60 + span.fromSecond;
-  const int64_t to = int64_t{span.toHour} * 3600 + span.toMinute * 60 + span.toSecond;
-  if (!usual || from == to) return false;
-  return from < to ? from == 0 && to == kLastSecondOfDay : to + 1 >= from;
 }
 
 }  // namespace
@@ -44,11 +34,17 @@ ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t) {
   return ExclusionReason::kAllowed;
 }
 
+strListDate ApplicableHolidays(const CTaskConfig& task) {
+  return task.GlobalHolidaysFlag == 0 ? task.Exclus.Fetes : SchedulerWideHolidays();
+}
+
 bool ExcludesEveryMoment(const CTaskConfig& task) {
   const semaine& week = task.Exclus.Week;
   const bool every_week_day = week.monday == 1 && week.tuesday == 1 && week.wednesday == 1 && week.thursday == 1 &&
                               week.friday == 1 && week.saturday == 1 && week.sunday == 1;
-  return every_week_day || SpanCoversTheWholeDay(task.Exclus.Hours);
+  if (every_week_day) return true;
+  const std::optional<SpanOfDay> span = SecondsOfSpan(task.Exclus.Hours);
+  return span && span->CoversTheWholeDay();
 }
 
 }  // namespace zrsched

@@ -17,6 +17,10 @@ enum class ExclusionReason { kAllowed, kExcludedWeekDay, kExcludedHours, kHolida
 // its reason.
 ExclusionReason WhyExcluded(const CTaskConfig& task, CTime t);
 
+// The holiday list that applies to the task, as a copy: its own, or the
+// scheduler-wide one when GlobalHolidaysFlag is set.
+strListDate ApplicableHolidays(const CTaskConfig& task);
+
 // True when no moment can pass: every week day is excluded, or the excluded
 // span covers the whole day.
 bool ExcludesEveryMoment(const CTaskConfig& task);

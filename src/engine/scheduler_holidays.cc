@@ -19,23 +19,23 @@ CSchedConfig* NewSchedulerWideSettings() {
   return settings;
 }
 
-// Creation happens once per process even when several threads make their
-// first test at the same moment; the once-flag also orders the creation
-// before every later read of the pointer.
+// Settings are created whenever the pointer is found null, also after a
+// caller has set it back to null; several threads making that test at the
+// same moment create them once, and the lock orders the creation before
+// every read of the pointer that follows it.
 CSchedConfig* SchedulerWideSettings() {
-  static std::once_flag created;
-  std::call_once(created, [] {
-    if (CTaskConfig::s_pSchedConfig == nullptr) CTaskConfig::s_pSchedConfig = NewSchedulerWideSettings();
-  });
+  static std::mutex creation;
+  std::lock_guard<std::mutex> lock(creation);
+  if (CTaskConfig::s_pSchedConfig == nullptr) CTaskConfig::s_pSchedConfig = NewSchedulerWideSettings();
   return CTaskConfig::s_pSchedConfig;
 }
 
 }  // namespace
 
 bool IsSchedulerWideHoliday(const CString& date) {
-  CSchedConfig* settings = SchedulerWideSettings();
-  if (settings == nullptr) return false;
-  return settings->GetHolidayList().CheckDate(date) == 1;
+  return SchedulerWideSettings()->GetHolidayList().CheckDate(date) == 1;
 }
+
+strListDate SchedulerWideHolidays() { return SchedulerWideSettings()->GetHolidayList(); }
 
 }  // namespace zrsched

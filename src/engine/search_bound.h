@@ -19,4 +19,10 @@ inline int64_t SearchEnd(CTime from) {
   return std::min<int64_t>(int64_t{from.GetTime()} + kSearchSeconds, std::numeric_limits<int32_t>::max());
 }
 
+// Seconds to the answer of a search: a count that a signed 32-bit answer
+// cannot hold lies past every search's reach, and answers as its end does.
+inline int AnswerSeconds(int64_t seconds) {
+  return seconds > std::numeric_limits<int32_t>::max() ? 0 : static_cast<int>(seconds);
+}
+
 }  // namespace zrsched

@@ -1,5 +1,7 @@
 #include "engine/start_time.h"
 
+#include <limits>
+
 #include "model/decimal_text.h"
 
 namespace zrsched {
@@ -31,15 +33,19 @@ CTime StartTimeOf(const StartFields& start, int daylight) {
   return CTime(start.year, start.month, start.day, start.hour, start.minute, start.second, daylight);
 }
 
-YearMonth CarryMonths(int year, int month) {
+YearMonth CarryMonths(int64_t year, int64_t month) {
   if (month <= 11) return {year, month};
-  const int years = month / 12;
+  const int64_t years = month / 12;
   return {year + years, month - 12 * years};
 }
 
-CTime MonthlyOccurrence(const StartFields& start, int year, int month) {
+CTime MonthlyOccurrence(const StartFields& start, int64_t year, int64_t month) {
   const YearMonth carried = CarryMonths(year, month);
-  return CTime(carried.year, carried.month, start.day, start.hour, start.minute, start.second, -1);
+  constexpr int64_t kLeast = std::numeric_limits<int>::min();
+  constexpr int64_t kMost = std::numeric_limits<int>::max();
+  if (carried.year < kLeast || carried.year > kMost || carried.month < kLeast) return CTime(-1);
+  return CTime(static_cast<int>(carried.year), static_cast<int>(carried.month), start.day, start.hour, start.minute,
+               start.second, -1);
 }
 
 int MonthsAfterStart(const StartFields& start, CTime t) {

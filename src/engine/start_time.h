@@ -27,19 +27,22 @@ StartFields ReadStartFields(const CTaskConfig& task);
 // wall-clock reading.
 CTime StartTimeOf(const StartFields& start, int daylight = -1);
 
+// Month sums are kept in 64 bits: a period of months near the 32-bit limit
+// added to the start month would overflow otherwise.
 struct YearMonth {
-  int year;
-  int month;
+  int64_t year;
+  int64_t month;
 };
 
 // A month number above 11 carried into the year: month 12 becomes month 0
 // of the next year, which a time normalises back to December, and month 13
 // January of the next year.
-YearMonth CarryMonths(int year, int month);
+YearMonth CarryMonths(int64_t year, int64_t month);
 
 // The start's day and time of day in month `month` of `year`, the month
-// carried first, the day normalised as mktime does (31 April is 1 May).
-CTime MonthlyOccurrence(const StartFields& start, int year, int month);
+// carried first, the day normalised as mktime does (31 April is 1 May); the
+// time -1 when no time can hold it.
+CTime MonthlyOccurrence(const StartFields& start, int64_t year, int64_t month);
 
 // Months from the start month to the local month of t, counted across
 // years; negative when t's month lies before the start month.

@@ -1,8 +1,12 @@
 #include "zrsched/ctime.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -12,10 +16,19 @@ bool FitsIn32Bits(int64_t seconds) {
   return seconds >= std::numeric_limits<int32_t>::min() && seconds <= std::numeric_limits<int32_t>::max();
 }
 
-struct tm FieldsToTm(int year, int month, int day, int hour, int minute, int second, int daylight) {
+// The month carried into the year in 64 bits, as mktime would carry it, so
+// that no field overflows on the way; none when the year is beyond what the
+// C library's fields hold, an instant no 32-bit time can reach.
+std::optional<struct tm> FieldsToTm(int year, int month, int day, int hour, int minute, int second, int daylight) {
+  const int64_t months_from_january = int64_t{month} - 1;
+  const int64_t carried_years = months_from_january >= 0 ? months_from_january / 12 : (months_from_january - 11) / 12;
+  const int64_t years_from_1900 = int64_t{year} - 1900 + carried_years;
+  if (years_from_1900 < std::numeric_limits<int>::min() || years_from_1900 > std::numeric_limits<int>::max()) {
+    return std::nullopt;
+  }
   struct tm fields = {};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
+  fields.tm_year = static_cast<int>(years_from_1900);
+  fields.tm_mon = static_cast<int>(months_from_january - 12 * carried_years);
   fields.tm_mday = day;
   fields.tm_hour = hour;
   fields.tm_min = minute;
@@ -27,6 +40,33 @@ struct tm FieldsToTm(int year, int month, int day, int hour, int minute, int sec
 bool SameClockReading(const struct tm& a, const struct tm& b) {
   return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
          a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
+}
+
+// The zone's rules are read again when TZ names another zone, and, while TZ
+// is unset and the system's zone file is in use, at most once a second, so
+// that a changed system zone is still seen: reading them costs at least a
+// look at the zone file, far more than a conversion itself.
+void RefreshZone() {
+  static std::mutex guard;
+  static const char* zone_text_seen = nullptr;
+  static std::optional<std::string> zone_read;
+  static time_t system_zone_read_at = 0;
+  const std::lock_guard<std::mutex> lock(guard);
+  const char* zone = std::getenv("TZ");
+  if (zone != nullptr) {
+    // The environment's texts are not changed in place, so the same text
+    // as last time names the same zone without comparing it.
+    if (zone == zone_text_seen && zone_read) return;
+    zone_text_seen = zone;
+    if (zone_read == zone) return;
+    zone_read = zone;
+  } else {
+    const time_t now = std::time(nullptr);
+    if (!zone_read && now == system_zone_read_at) return;
+    zone_read.reset();
+    system_zone_read_at = now;
+  }
+  tzset();
 }
 
 // The UTC offsets in force within a day either side of a clock reading
@@ -73,14 +113,17 @@ time_t ReadWithOffsetBefore(const struct tm& wanted) {
 time_t ZoneDecidedMktime(const struct tm& fields) {
   struct tm wanted = fields;
   wanted.tm_isdst = 0;
-  timegm(&wanted);  // normalises the fields into wanted
-  tzset();
+  errno = 0;
+  // Normalises the fields into wanted; fields past what a time_t holds
+  // name no instant.
+  if (timegm(&wanted) == -1 && errno == EOVERFLOW) return static_cast<time_t>(-1);
+  RefreshZone();
   if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
   return ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {
-  tzset();
+  RefreshZone();
   const time_t instant = seconds;
   struct tm fields = {};
   localtime_r(&instant, &fields);
@@ -94,8 +137,12 @@ CTimeSpan::CTimeSpan(long days, int hours, int minutes, int seconds)
                static_cast<int64_t>(minutes) * 60 + seconds) {}
 
 CTime::CTime(int year, int month, int day, int hour, int minute, int second, int daylight) {
-  struct tm fields = FieldsToTm(year, month, day, hour, minute, second, daylight);
-  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(fields) : mktime(&fields);
+  std::optional<struct tm> fields = FieldsToTm(year, month, day, hour, minute, second, daylight);
+  if (!fields) {
+    time_ = static_cast<__time32_t>(kInvalid);
+    return;
+  }
+  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(*fields) : mktime(&*fields);
   time_ = static_cast<__time32_t>(FitsIn32Bits(instant) ? instant : kInvalid);
 }
 

@@ -92,14 +92,14 @@ TEST_P(Exclusion, GlobalFlagReadsOnlyTheSchedulerWideList) {
   ExpectExclusions(task, {{"14/07/2006 10:00:00", 0}, {"15/08/2006 10:00:00", 1}});
 }
 
-TEST_P(Exclusion, NullSchedulerSettingsSetByACallerHoldNoHolidays) {
+// A pointer set back to null is created again at the next test: see the
+// scheduler-wide holiday tests, which run that in a process of its own.
+TEST_P(Exclusion, CallersSchedulerSettingsWithoutHolidaysExcludeNoDate) {
   CSchedConfig settings;
   ScopedSchedulerSettings first(&settings);
   CTaskConfig task;
   task.Exclus = NothingExcluded();
   task.GlobalHolidaysFlag = 1;
-  EXPECT_EQ(task.Exclusion(Local("14/07/2006 10:00:00")), 0);
-  ScopedSchedulerSettings cleared(nullptr);
   EXPECT_EQ(task.Exclusion(Local("14/07/2006 10:00:00")), 0);
 }
 

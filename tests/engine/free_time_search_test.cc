@@ -296,6 +296,22 @@ TEST_P(FreeTimeSearch, DailyStartInTheSkippedOrRepeatedHour) {
   }
 }
 
+// With a period of seconds, the occurrences passed over in the hour after
+// the skipped one are a whole hour of them.
+TEST(FreeTimeSearchInParis, ShortPeriodIntoTheSkippedHourPassesTheHourAfterIt) {
+  ScopedTz zone("Europe/Paris");
+  const CTime now = Local("26/03/2006 01:59:58");
+  struct Case {
+    unsigned period;
+    const char* points_to;
+  };
+  const Case cases[] = {{7, "26/03/2006 03:00:05"}, {3, "26/03/2006 03:00:00"}, {5, "26/03/2006 03:00:00"}};
+  for (const Case& c : cases) {
+    const CTaskConfig task = TaskFrom("01/03/2006 00:00:00", EverySeconds(c.period), NothingExcluded());
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.period;
+  }
+}
+
 // Sydney's clocks go forward in October.
 TEST(FreeTimeSearchInSydney, SkippedHourInOctoberPointsToHalfPastThree) {
   ScopedTz zone("Australia/Sydney");
@@ -312,6 +328,108 @@ TEST(FreeTimeSearchInSydney, MarchClockGoingBackKeepsTheMarchTreatment) {
   ScopedTz zone("Australia/Sydney");
   const CTaskConfig task = TaskFrom("01/03/2007 00:30:00", EverySeconds(3600), NothingExcluded());
   EXPECT_EQ(task.GetAddedFreeTime(1, Local("25/03/2007 02:45:00")), 9900);
+}
+
+// The night clocks go forward, seen from a start on the other side of a
+// clock change: the occurrence whose clock time the clock skips lies an hour
+// away from it, yet the answer is that of a start on now's side, never one
+// before now.
+struct SeasonCase {
+  const char* zone;
+  const char* summer_start;
+  const char* winter_start;
+  unsigned period;
+  const char* now;
+  const char* points_to;
+};
+
+const SeasonCase kSkippedHourFromEitherSeason[] = {
+    {"Australia/Sydney", "01/02/2006 00:30:00", "01/10/2006 00:30:00", 3600, "29/10/2006 01:45:00",
+     "29/10/2006 03:30:00"},
+    {"Europe/Paris", "01/07/2005 00:30:00", "01/03/2006 00:30:00", 3600, "26/03/2006 01:45:00", "26/03/2006 03:30:00"},
+    {"Europe/Paris", "01/07/2005 02:30:00", "01/03/2006 02:30:00", 3600, "26/03/2006 01:45:00", "26/03/2006 03:30:00"},
+    {"Europe/Paris", "01/07/2005 02:30:00", "01/01/2006 02:30:00", kDay, "26/03/2006 01:45:00", "27/03/2006 02:30:00"},
+    {"America/New_York", "25/07/2010 11:00:00", "25/01/2011 11:00:00", 3600, "13/03/2011 01:51:55",
+     "13/03/2011 03:00:00"},
+    {"Pacific/Chatham", "01/02/2010 00:15:00", "01/09/2010 00:15:00", 3600, "26/09/2010 02:30:00",
+     "26/09/2010 04:15:00"},
+    {"Europe/Dublin", "01/07/2009 00:30:00", "01/03/2010 00:30:00", 3600, "28/03/2010 00:45:00", "28/03/2010 02:30:00"},
+    {"America/Sao_Paulo", "01/01/2010 00:30:00", "01/09/2010 00:30:00", 3600, "16/10/2010 23:45:00",
+     "17/10/2010 01:30:00"},
+};
+
+TEST(FreeTimeSearchAcrossSeasons, SkippedHourAnswersAlikeFromEitherSeason) {
+  for (const SeasonCase& c : kSkippedHourFromEitherSeason) {
+    ScopedTz zone(c.zone);
+    const CTime now = Local(c.now);
+    const int expected = static_cast<int>(Seconds(now, Local(c.points_to)));
+    for (const char* start : {c.summer_start, c.winter_start}) {
+      const CTaskConfig task = TaskFrom(start, EverySeconds(c.period), NothingExcluded());
+      EXPECT_EQ(task.GetAddedFreeTime(1, now), expected) << c.zone << " from " << start;
+    }
+  }
+}
+
+// Around each forward change above, from starts 100 to 300 days earlier
+// (so in either season) and with periods from a minute to a day, every
+// answer lies at or after now.
+TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowAroundTheSkippedHour) {
+  const unsigned periods[] = {60, 900, 3600, 5400, kDay};
+  for (const SeasonCase& c : kSkippedHourFromEitherSeason) {
+    ScopedTz zone(c.zone);
+    const CTime change = Local(c.now);
+    for (int days_before : {100, 200, 300}) {
+      for (const char* minutes : {"00", "30"}) {
+        const CTime start_day = change - CTimeSpan(days_before * int64_t{kDay});
+        const std::string start = start_day.Format("%d/%m/%Y %H:").GetString() + std::string(minutes) + ":00";
+        for (unsigned period : periods) {
+          const CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(period), NothingExcluded());
+          for (int64_t offset = -2 * 3600; offset < 2 * 3600; offset += 97) {
+            const CTime now = change + CTimeSpan(offset);
+            EXPECT_GE(task.GetAddedFreeTime(1, now), 0) << c.zone << " from " << start << " every " << period
+                                                         << " at " << now.Format("%d/%m/%Y %H:%M:%S").GetString();
+          }
+        }
+      }
+    }
+  }
+}
+
+// A start ahead of now whose own moment is excluded: the occurrences just
+// after it, in the hour the clock skips, have clock times an hour before
+// them, before the start and even before now; the first allowed one at or
+// after now is the answer.
+TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowFromAStartAheadOfTheSkippedHour) {
+  ScopedTz zone("Europe/Paris");
+  const CTaskConfig task =
+      TaskFrom("26/03/2006 01:59:50", EverySeconds(20), Excluding(ne_pas_entre(1, 59, 0, 1, 59, 59)));
+  EXPECT_EQ(task.GetAddedFreeTime(1, Local("26/03/2006 01:30:00")), 10);
+}
+
+// Zones that changed their standard offset: every occurrence in step with
+// the start's clock is excluded until the change moves the clock times of
+// later ones for good, out of the excluded span.
+TEST(FreeTimeSearchAcrossOffsetChanges, OccurrencesMovedByTheChangeAreFound) {
+  struct Case {
+    const char* zone;
+    const char* start;
+    unsigned period;
+    ne_pas_entre hours;
+    const char* points_to;
+  };
+  const Case cases[] = {
+      {"America/Caracas", "01/04/2016 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 15, 0), "06/05/2016 10:30:00"},
+      {"Asia/Pyongyang", "01/07/2015 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 15, 0), "19/08/2015 09:30:00"},
+      {"Europe/Volgograd", "01/10/2020 10:00:00", 7 * kDay, ne_pas_entre(9, 30, 0, 10, 0, 0), "31/12/2020 09:00:00"},
+      {"Europe/Moscow", "04/03/2011 10:00:00", 3 * kDay, ne_pas_entre(10, 0, 0, 10, 30, 0), "28/03/2011 11:00:00"},
+      {"Europe/Moscow", "04/03/2011 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 30, 0), "01/04/2011 11:00:00"},
+  };
+  for (const Case& c : cases) {
+    ScopedTz zone(c.zone);
+    const CTaskConfig task = TaskFrom(c.start, EverySeconds(c.period), Excluding(c.hours));
+    const CTime now = Local(c.start) + CTimeSpan(3600);
+    EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.zone << " every " << c.period;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, FreeTimeSearch, ::testing::ValuesIn(kZones), ZoneName);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -113,6 +114,31 @@ int CallersSettingsSetFirst() {
 TEST(SchedulerWideHolidays, CallersSettingsSetFirstAreKept) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::exit(CallersSettingsSetFirst()), ::testing::ExitedWithCode(0), "");
+}
+
+// 0 when a pointer set back to null is created again at the next test,
+// read afresh from the settings file.
+int CreatedAgainAfterSetBackToNull() {
+  ScopedTz zone("UTC");
+  ScopedSchedulerRoot root;
+  CSchedConfig written;
+  written.SetHolidayList(Holidays({"14/07/2006"}));
+  if (ConfigWriteScheduler(written) != 0) return 2;
+  const CTaskConfig task = TaskWithGlobalHolidays();
+  if (task.Exclusion(Local("14/07/2006 10:00:00")) != 1) return 3;
+  // The caller that drops the pointer takes the settings over.
+  const std::unique_ptr<CSchedConfig> dropped(CTaskConfig::s_pSchedConfig);
+  CTaskConfig::s_pSchedConfig = nullptr;
+  written.SetHolidayList(Holidays({"15/08/2006"}));
+  if (ConfigWriteScheduler(written) != 0) return 4;
+  const bool read_again = task.Exclusion(Local("15/08/2006 10:00:00")) == 1 &&
+                          task.Exclusion(Local("14/07/2006 10:00:00")) == 0;
+  return read_again && CTaskConfig::s_pSchedConfig != nullptr ? 0 : 1;
+}
+
+TEST(SchedulerWideHolidays, CreatedAgainAfterSetBackToNull) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(CreatedAgainAfterSetBackToNull()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
