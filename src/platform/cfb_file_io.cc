@@ -17,7 +17,7 @@ namespace {
 
 bool SyncDisabled() {
   static const bool disabled = [] {
-    const char* value = std::getenv("ZRSCHED_NO_FSYNC");
+    const char* value = secure_getenv("ZRSCHED_NO_FSYNC");
     return value && *value && *value != '0';
   }();
   return disabled;
@@ -25,7 +25,7 @@ bool SyncDisabled() {
 
 // Counts the changes left before the simulated crash; 0 means never.
 std::atomic<long> g_changes_before_crash{[] {
-  const char* value = std::getenv("ZRSCHED_CFB_CRASH_AFTER");
+  const char* value = secure_getenv("ZRSCHED_CFB_CRASH_AFTER");
   return value ? std::atol(value) : 0L;
 }()};
 
