@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
+#include "access_problem.h"
 #include "command.h"
 #include "exit_status.h"
 #include "store_access.h"
@@ -43,6 +48,27 @@ class DumpDirectory {
   std::string path_;
 };
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(file), {});
+  if (file.bad()) throw OperationFailed("cannot read the dump the library wrote");
+  return text;
+}
+
+// Writes text to path, checking every step: a folder, a full disk or a
+// device that refuses it is reported by its own cause.
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
+                 std::fflush(file) == 0;
+  int error = errno;
+  if (file != nullptr && std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) throw OperationFailed("cannot write " + path + ": " + std::strerror(error));
+}
+
 // The library ends a dump with a message box; the program says itself how
 // the dump went, so the box is answered without showing it.
 int AnswerSilently(const char*, unsigned int) { return IDOK; }
@@ -55,17 +81,15 @@ int Dump(const ParsedArgs& args) {
   DumpDirectory directory;
   unsigned result = DumpTree();
   if (!std::filesystem::exists(directory.File())) {
+    if (std::optional<std::string> problem = SettingsFileProblem()) throw OperationFailed("cannot dump: " + *problem);
     throw OperationFailed("the settings file could not be opened (missing, or held by another opener)");
   }
   if (result != 0) throw OperationFailed("the dump stopped part-way on a damaged element");
   if (out_path.empty()) {
-    std::ifstream text(directory.File(), std::ios::binary);
-    std::cout << std::string(std::istreambuf_iterator<char>(text), {});
+    std::cout << ReadWholeFile(directory.File());
     return kExitOk;
   }
-  std::error_code error;
-  std::filesystem::copy_file(directory.File(), out_path, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) throw OperationFailed("cannot write " + out_path + ": " + error.message());
+  WriteWholeFile(out_path, ReadWholeFile(directory.File()));
   std::cout << "settings file dumped to " << out_path << "\n";
   return kExitOk;
 }
