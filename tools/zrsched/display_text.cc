@@ -46,18 +46,16 @@ std::string Escape(unsigned code) {
       return "\\r";
     case '\t':
       return "\\t";
-    case '\\':
-      return "\\\\";
     default: {
       char text[16];
-      std::snprintf(text, sizeof text, code < 0x100 ? "\\x%02x" : "\\u%04x", code);
+      std::snprintf(text, sizeof text, "\\x%02x", code);
       return text;
     }
   }
 }
 
-// C0 and C1 controls, DEL and the backslash.
-bool NeedsEscape(unsigned code) { return code < 0x20 || code == 0x7F || code == '\\' || (code >= 0x80 && code < 0xA0); }
+// C0 and C1 controls and DEL.
+bool NeedsEscape(unsigned code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
 
 }  // namespace
 

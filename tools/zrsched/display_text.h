@@ -16,9 +16,9 @@ namespace zrcli {
 std::string Utf8Text(std::string_view stored);
 
 // The same for a terminal: control characters (a line break, an escape
-// sequence...) and the backslash are written as escapes such as \n, \x1b
-// and \\, so that a stored text can neither break a table nor act on the
-// terminal.
+// sequence...) are written as escapes such as \n and \x1b, so that a
+// stored text can neither break a table nor act on the terminal. The
+// backslash, common in account and Windows-style paths, stays as it is.
 std::string ReadableText(std::string_view stored);
 
 // The number of characters of a UTF-8 text: the columns it takes.

@@ -27,8 +27,8 @@ class ParsedArgs {
  public:
   // Reads args (the words after the command's own words). Options are long
   // options only ("--name VALUE" or "--name=VALUE"), so "-5" is an operand;
-  // "--" ends the options. A value that looks like an option ("--name
-  // --path") is refused; "--name=--path" gives it. Throws UsageError for an
+  // "--" ends the options. A value that names one of the options
+  // ("--name --path") is refused; "--name=--path" gives it. Throws UsageError for an
   // unknown option, a missing value, an option given twice that takes one
   // value, or a wrong number of operands.
   ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options, size_t min_operands,
