@@ -67,6 +67,18 @@ TEST_F(Output, ColumnsHoldLongAndNonAsciiNames) {
   EXPECT_EQ(active_columns[2], active_columns[0]);
 }
 
+TEST_F(Output, TheReadableDumpDecodesRecordsAndShowsSeparators) {
+  AddTask("Report");
+  const std::string dump = Ok({"dump"});
+  EXPECT_NE(dump.find("\t\t\tFreq\r\n"), std::string::npos) << "the dump's own form changed";
+  const std::string readable = Ok({"dump", "--readable"});
+  for (const char* expected : {"\n      Freq\n        (record) every 1h\n", "(record) excluded days: sat,sun",
+                               "(record) excluded hours: 12:00:00-13:59:59", "25/12/2006\\xa0\n"}) {
+    EXPECT_NE(readable.find(expected), std::string::npos) << expected << " in\n" << readable;
+  }
+  EXPECT_EQ(readable.find_first_of("\r\t"), std::string::npos);
+}
+
 // Every member named "time" is ISO 8601 with its offset, next to "epoch";
 // no text stands for "nothing".
 void CheckShape(const json& value, const std::string& where) {

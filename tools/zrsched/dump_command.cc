@@ -13,6 +13,7 @@
 
 #include "access_problem.h"
 #include "command.h"
+#include "dump_view.h"
 #include "exit_status.h"
 #include "store_access.h"
 #include "zrsched/config_store.h"
@@ -85,11 +86,13 @@ int Dump(const ParsedArgs& args) {
     throw OperationFailed("the settings file could not be opened (missing, or held by another opener)");
   }
   if (result != 0) throw OperationFailed("the dump stopped part-way on a damaged element");
+  std::string dump = ReadWholeFile(directory.File());
+  if (args.Has("readable")) dump = ReadableDump(dump);
   if (out_path.empty()) {
-    std::cout << ReadWholeFile(directory.File());
+    std::cout << dump;
     return kExitOk;
   }
-  WriteWholeFile(out_path, ReadWholeFile(directory.File()));
+  WriteWholeFile(out_path, dump);
   std::cout << "settings file dumped to " << out_path << "\n";
   return kExitOk;
 }
@@ -102,9 +105,12 @@ std::vector<Command> DumpCommands() {
            0,
            0,
            "print the whole tree of the settings file",
-           "One line per storage and stream and one per value, indented by depth; passwords\n"
-           "are masked. Prints to standard output, or writes FILE with --out.",
-           {{"out", OptionKind::kValue, "FILE", "write the dump into FILE"}},
+           "One line per storage and stream and one per value, indented by tabs, lines ended\n"
+           "by CR LF; passwords are masked. --readable indents by spaces, escapes control\n"
+           "characters, shows the list separator as \\xa0 and decodes a task's records.\n"
+           "Prints to standard output, or writes FILE with --out.",
+           {{"out", OptionKind::kValue, "FILE", "write the dump into FILE"},
+            {"readable", OptionKind::kFlag, "", "the readable view described above"}},
            false,
            Dump}};
 }

@@ -41,7 +41,7 @@ void PrintProgramHelp(std::ostream& out) {
          "host settings, the service, message queues, shared identifiers, the event log.\n\n"
          "Commands:\n";
   for (const Command& command : AllCommands()) PrintCommandLine(out, command);
-  out << "\nEvery command takes --help. Commands that print data take --json.\n"
+  out << "\nEvery command takes --help. Commands that list data take --json (their --help says so).\n"
          "zrsched --version shows the version; --man-page and --bash-completion print the\n"
          "manual page and the bash completion script.\n"
          "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
