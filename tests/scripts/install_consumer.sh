@@ -48,5 +48,12 @@ includes=$(grep -o 'INTERFACE_INCLUDE_DIRECTORIES "[^"]*"' "$prefix"/lib*/cmake/
 grep -q '^\.TH ZRSCHED 1' "$prefix/share/man/man1/zrsched.1" || { echo "manual page missing"; exit 1; }
 completion=$prefix/share/bash-completion/completions/zrsched
 grep -q 'complete .*zrsched' "$completion" || { echo "bash completion missing"; exit 1; }
-bash -n "$completion" || { echo "the bash completion script does not parse"; exit 1; }
+offered() {  # the words the completion offers for a command line, the last word being completed
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zrsched; echo " ${COMPREPLY[*]} "' \
+    completion "$completion" "$@"
+}
+[[ $(offered zrsched ta) == *" task "* ]] || { echo "completion does not offer 'task'"; exit 1; }
+[[ $(offered zrsched task a) == *" add "* ]] || { echo "completion does not offer 'task add'"; exit 1; }
+[[ $(offered zrsched task add --na) == *" --name "* ]] || { echo "completion does not offer '--name'"; exit 1; }
+[[ $(offered zrsched next 1 --co) == *" --count "* ]] || { echo "completion does not offer '--count'"; exit 1; }
 echo "install and consumers: ok"
