@@ -92,7 +92,7 @@ int RunWithoutCommand(const std::vector<std::string>& args) {
     PrintProgramHelp(std::cerr);
     return kExitUsage;
   }
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     return PrintChecked(PrintProgramHelp);
   }
   if (args.size() == 1 && args[0] == "--version") return PrintChecked(PrintVersion);

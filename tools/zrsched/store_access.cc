@@ -41,11 +41,11 @@ std::vector<unsigned> TaskIds() {
   RequireSetUp();
   std::vector<unsigned> ids;
   LONG* list = ConfigGetAllTaskIDs();
-  // No list means no tasks, or a settings file that could not be read.
+  // No list means no tasks, or a settings file that could not be read: a
+  // read of the scheduler settings, which opens the same file, tells which.
   if (list == nullptr) {
-    if (std::optional<std::string> problem = SettingsFileProblem()) {
-      throw OperationFailed("reading the task list failed: " + *problem);
-    }
+    CSchedConfig probe;
+    CheckStoreResult(ConfigReadScheduler(probe), "reading the task list");
   }
   for (LONG* entry = list; entry != nullptr && *entry != 0; ++entry) ids.push_back(static_cast<unsigned>(*entry));
   ConfigRemoveAllIDs(list);
