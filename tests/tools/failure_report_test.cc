@@ -58,11 +58,16 @@ TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
     std::vector<std::string> args;
     std::string message;
   } cases[] = {
-      {{"task", "list"}, settings},      {{"task", "list", "--json"}, settings},
-      {{"task", "show", "1"}, settings}, {{"task", "rm", "1"}, settings},
-      {{"task", "ran", "1"}, settings},  {{"scheduler", "show"}, settings},
-      {{"dump"}, settings},              {{"queue", "post", "1", "1"}, kernel},
-      {{"ids", "set", "ConfigID", "3"}, kernel}, {{"ids", "show"}, kernel},
+      {{"task", "list"}, settings},
+      {{"task", "list", "--json"}, settings},
+      {{"task", "show", "1"}, settings},
+      {{"task", "rm", "1"}, settings},
+      {{"task", "ran", "1"}, settings},
+      {{"scheduler", "show"}, settings},
+      {{"dump"}, settings},
+      {{"queue", "post", "1", "1"}, kernel},
+      {{"ids", "set", "ConfigID", "3"}, kernel},
+      {{"ids", "show"}, kernel},
   };
   for (const auto& c : cases) {
     ProgramResult result = runner_.RunAsNobody(c.args);

@@ -54,8 +54,8 @@ TEST_F(TaskCommands, EditChangesOnlyTheGivenFields) {
 TEST_F(TaskCommands, NextGivesTheFirstAllowedRun) {
   // Every hour from 08:00, never between 12:00 and 13:59:59: at 11:30 the
   // next allowed run is 14:00.
-  Ok({"task", "add", "--path", "/bin/report", "--start", "01/03/2006 08:00", "--every", "1h", "--exclude-hours", "12:00-13:59:59",
-      "--exclude-days", "none"});
+  Ok({"task", "add", "--path", "/bin/report", "--start", "01/03/2006 08:00", "--every", "1h", "--exclude-hours",
+      "12:00-13:59:59", "--exclude-days", "none"});
   EXPECT_EQ(Ok({"next", "1", "--now", "01/03/2006 11:30"}), "9000 01/03/2006 14:00:00\n");
   std::string json = Ok({"next", "1", "--now", "01/03/2006 11:30", "--json"});
   EXPECT_NE(json.find("\"seconds\":9000"), std::string::npos) << json;

@@ -45,10 +45,10 @@ std::optional<std::string> SettingsFileProblem() { return FileProblem(SettingsFi
 
 std::optional<std::string> SharedBlockProblem() {
   const char* state = std::getenv("ZRSCHED_STATE_DIR");
-  const std::filesystem::path folder = std::filesystem::path(state != nullptr && *state != '\0' ? state
-                                                                                             : kDefaultStateDir) /
-                                       "kernel";
-  if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0 && errno == EACCES) return "permission denied: " + folder.string();
+  const std::filesystem::path folder =
+      std::filesystem::path(state != nullptr && *state != '\0' ? state : kDefaultStateDir) / "kernel";
+  if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0 && errno == EACCES)
+    return "permission denied: " + folder.string();
   return FileProblem(folder / kSharedBlockName);
 }
 

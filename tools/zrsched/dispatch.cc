@@ -7,9 +7,9 @@
 #include <functional>
 #include <iostream>
 
+#include "bash_completion.h"
 #include "command.h"
 #include "exit_status.h"
-#include "bash_completion.h"
 #include "help.h"
 #include "man_page.h"
 

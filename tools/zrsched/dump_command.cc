@@ -60,8 +60,8 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
 // device that refuses it is reported by its own cause.
 void WriteWholeFile(const std::string& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                 std::fflush(file) == 0;
+  bool written =
+      file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   int error = errno;
   if (file != nullptr && std::fclose(file) != 0 && written) {
     written = false;

@@ -81,7 +81,8 @@ int Set(const ParsedArgs& args) {
   uint32_t value = id.is_signed ? static_cast<uint32_t>(ParseSigned(text, id.name)) : ParseUnsigned(text, id.name);
   id.set(value);
   // The library's setters do nothing when there is no shared block.
-  if (static_cast<uint32_t>(id.get()) != value) throw OperationFailed(std::string(id.name) + " was not set: " + NoBlock());
+  if (static_cast<uint32_t>(id.get()) != value)
+    throw OperationFailed(std::string(id.name) + " was not set: " + NoBlock());
   std::cout << id.name << " = " << id.get() << "\n";
   return kExitOk;
 }

@@ -46,10 +46,11 @@ void PrintManPage(std::ostream& out) {
       << ".SH NAME\nzrsched \\- show and change what the task scheduler library holds\n"
       << ".SH SYNOPSIS\n.B zrsched\n.I COMMAND\n[\\fISUBCOMMAND\\fR] [\\fIOPERANDS\\fR] [\\fIOPTIONS\\fR]\n"
       << ".SH DESCRIPTION\n"
-      << Roff("zrsched shows and changes the tasks and scheduler-wide settings of the settings file, the host "
-              "settings of the registry, the service's account and start mode, the message queues and shared "
-              "identifiers of the shared block, and the event log. Options are long options only; -- ends "
-              "them. Every command takes --help; commands that print data take --json.")
+      << Roff(
+             "zrsched shows and changes the tasks and scheduler-wide settings of the settings file, the host "
+             "settings of the registry, the service's account and start mode, the message queues and shared "
+             "identifiers of the shared block, and the event log. Options are long options only; -- ends "
+             "them. Every command takes --help; commands that print data take --json.")
       << "\n.SH COMMANDS\n";
   for (const Command& command : AllCommands()) PrintCommand(out, command);
   out << ".SH EXIT STATUS\n.TP\n0\nsuccess\n.TP\n1\nthe operation failed (a one-line reason on standard error)\n"

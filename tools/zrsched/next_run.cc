@@ -34,8 +34,7 @@ constexpr const char* kNoAllowedRun = "its excluded days, hours and holidays lea
 
 bool EveryDayExcluded(CTaskConfig& task) {
   const semaine& week = task.GetExclus().Week;
-  return week.monday && week.tuesday && week.wednesday && week.thursday && week.friday && week.saturday &&
-         week.sunday;
+  return week.monday && week.tuesday && week.wednesday && week.thursday && week.friday && week.saturday && week.sunday;
 }
 
 // A task without a next run, with the reason.
