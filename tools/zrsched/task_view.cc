@@ -85,8 +85,8 @@ std::string ExclusionsText(CTaskConfig& task) {
   if (HasHourSpan(task.GetExclus().Hours)) parts.push_back(HourSpanText(task.GetExclus().Hours));
   if (task.GetGlobalHolidaysFlag() != 0) {
     parts.push_back("scheduler's holidays");
-  } else if (!Holidays(task).empty()) {
-    parts.push_back(std::to_string(Holidays(task).size()) + " holidays");
+  } else if (size_t count = Holidays(task).size(); count != 0) {
+    parts.push_back(std::to_string(count) + (count == 1 ? " holiday" : " holidays"));
   }
   std::string text;
   for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
