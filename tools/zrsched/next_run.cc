@@ -101,6 +101,7 @@ NextRun NextOfRepetition(CTaskConfig& task, unsigned type, CTime now) {
     if (occurrence <= now && AllowedAt(task, occurrence)) return FromOccurrence(task, type, now, occurrence);
   }
   if (seconds > 0) return At(now, now + CTimeSpan(seconds));
+  if (seconds < 0) return Of(NextRun::Kind::kNever, "the scheduling engine could not search for it");
   return Never(task, now);
 }
 
