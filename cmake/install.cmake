@@ -8,9 +8,9 @@ set(ZRSCHED_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/zrsched)
 # The public headers are C++20; consumers of the package inherit that.
 target_compile_features(zrsched INTERFACE cxx_std_20)
 
+# The include directory comes from the target's INSTALL_INTERFACE alone.
 install(TARGETS zrsched EXPORT zrschedTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/zrsched
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         FILES_MATCHING PATTERN "*.h")
@@ -27,8 +27,14 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/zrschedConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/zrschedConfig.cmake ${PROJECT_BINARY_DIR}/zrschedConfigVersion.cmake
         DESTINATION ${ZRSCHED_CMAKE_DIR})
 
-# The pkg-config file finds the prefix from its own place, so that an install
-# with --prefix elsewhere still describes itself correctly.
-file(RELATIVE_PATH ZRSCHED_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-configure_file(${PROJECT_SOURCE_DIR}/cmake/zrsched.pc.in ${PROJECT_BINARY_DIR}/zrsched.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/zrsched.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The pkg-config file names the prefix that the install is made into, which
+# `cmake --install --prefix` may choose after configuring: the file is made
+# in two steps, the prefix filled in when installing.
+set(ZRSCHED_PC_PREFIX "@ZRSCHED_PC_PREFIX@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/zrsched.pc.in ${PROJECT_BINARY_DIR}/zrsched.pc.in @ONLY)
+install(CODE "
+  set(ZRSCHED_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/zrsched.pc.in\" \"${PROJECT_BINARY_DIR}/zrsched.pc\" @ONLY)
+  file(INSTALL \"${PROJECT_BINARY_DIR}/zrsched.pc\"
+       DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig\")
+")

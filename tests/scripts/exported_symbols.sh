@@ -35,4 +35,16 @@ if grep -E ' zrsched::' <<<"$symbols"; then
   echo "internal symbols are exported"
   missing=1
 fi
+
+# Nothing of the C++ library: no template instances, no type information of
+# its types, and no GNU-unique symbols, which would keep the library from
+# being unloaded.
+if grep -E ' [A-Za-z] (std::|__gnu_cxx::|typeinfo|vtable for std::)' <<<"$symbols"; then
+  echo "C++ library symbols are exported"
+  missing=1
+fi
+if nm -D --defined-only "$build"/libzrsched.so | grep -E ' [uVW] '; then
+  echo "unique, weak or template symbols are exported"
+  missing=1
+fi
 exit "$missing"

@@ -33,9 +33,27 @@ pc_dir=$(dirname "$(find "$prefix" -name zrsched.pc | head -n 1)")
 cflags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags zrsched)
 libs=$(PKG_CONFIG_PATH=$pc_dir pkg-config --libs zrsched)
 libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir zrsched)
+[[ "$cflags $libs" != *..* ]] || { echo "pkg-config paths are not plain: $cflags $libs"; exit 1; }
+# The package's flags alone are enough: no standard is given here.
 # shellcheck disable=SC2086
-c++ -std=c++20 $flags $cflags "$source/tests/consumer/main.cc" -o "$work/pkgconfig_consumer" $libs
+c++ $flags $cflags "$source/tests/consumer/main.cc" -o "$work/pkgconfig_consumer" $libs
 LD_LIBRARY_PATH=$libdir "$work/pkgconfig_consumer"
 
+# The include directory appears once in the CMake package.
+includes=$(grep -o 'INTERFACE_INCLUDE_DIRECTORIES "[^"]*"' "$prefix"/lib*/cmake/zrsched/zrschedTargets.cmake)
+[[ "$includes" != *';'* ]] || { echo "include directories listed more than once: $includes"; exit 1; }
+
 "$prefix/bin/zrsched" --help >/dev/null
+"$prefix/bin/zrsched" --version | grep -q '^zrsched [0-9]' || { echo "no version"; exit 1; }
+grep -q '^\.TH ZRSCHED 1' "$prefix/share/man/man1/zrsched.1" || { echo "manual page missing"; exit 1; }
+completion=$prefix/share/bash-completion/completions/zrsched
+grep -q 'complete .*zrsched' "$completion" || { echo "bash completion missing"; exit 1; }
+offered() {  # the words the completion offers for a command line, the last word being completed
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _zrsched; echo " ${COMPREPLY[*]} "' \
+    completion "$completion" "$@"
+}
+[[ $(offered zrsched ta) == *" task "* ]] || { echo "completion does not offer 'task'"; exit 1; }
+[[ $(offered zrsched task a) == *" add "* ]] || { echo "completion does not offer 'task add'"; exit 1; }
+[[ $(offered zrsched task add --na) == *" --name "* ]] || { echo "completion does not offer '--name'"; exit 1; }
+[[ $(offered zrsched next 1 --co) == *" --count "* ]] || { echo "completion does not offer '--count'"; exit 1; }
 echo "install and consumers: ok"

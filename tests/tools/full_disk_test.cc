@@ -77,7 +77,8 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
 
   disk.Fill();
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const ProgramResult added = runner.Run({"task", "add", "--name", std::string(3000, 'n')});
+    const ProgramResult added =
+        runner.Run({"task", "add", "--name", std::string(3000, 'n'), "--path", "/usr/bin/true"});
     EXPECT_NE(added.status, 0) << added.out;
     EXPECT_FALSE(added.err.empty());
     const ProgramResult list = runner.Run({"task", "list"});

@@ -72,8 +72,14 @@ class ProgramRunner {
     return result;
   }
 
-  Running Start(const std::vector<std::string>& args, const std::string& stdin_text = "",
-                bool as_nobody = false) const {
+  // Runs the program with its standard output going to path (a device such
+  // as /dev/full) instead of a file of the runner's.
+  ProgramResult RunWritingTo(const std::vector<std::string>& args, const std::string& path) const {
+    return Finish(Start(args, "", false, path));
+  }
+
+  Running Start(const std::vector<std::string>& args, const std::string& stdin_text = "", bool as_nobody = false,
+                const std::string& output_path = "") const {
     // Each run has files of its own: runs may overlap (a reader and a poster).
     const std::string run = std::to_string(runs_++);
     const std::string in_path = dir_ + "/stdin" + run;
@@ -93,7 +99,8 @@ class ProgramRunner {
                         setuid(nobody->pw_uid) != 0)) {
         _exit(kNotStarted);
       }
-      int in = open(in_path.c_str(), O_RDONLY), out = open(running.out_path.c_str(), O_WRONLY),
+      const std::string& out_path = output_path.empty() ? running.out_path : output_path;
+      int in = open(in_path.c_str(), O_RDONLY), out = open(out_path.c_str(), O_WRONLY),
           err = open(running.err_path.c_str(), O_WRONLY);
       if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) {
         _exit(kNotStarted);

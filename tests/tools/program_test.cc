@@ -17,6 +17,7 @@ TEST(Program, ReportsUsageErrorsWithStatusTwo) {
       {{"frobnicate"}, 2, "unknown command 'frobnicate'"},
       {{"demo", "--bogus"}, 2, "unknown option '--bogus'"},
       {{"demo", "extra"}, 2, "unexpected operand 'extra'"},
+      {{"--version", "extra"}, 2, "unknown command '--version'"},
   };
   ProgramRunner runner;
   for (const UsageCase& c : cases) {
@@ -46,6 +47,13 @@ TEST(Program, EveryCommandAnswersHelp) {
     ++commands;
   }
   EXPECT_GT(commands, 0);
+}
+
+TEST(Program, TellsItsVersion) {
+  ProgramRunner runner;
+  ProgramResult result = runner.Run({"--version"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("zrsched ", 0), 0u) << result.out;
 }
 
 TEST(Program, DemoRunsToTheEnd) {

@@ -30,7 +30,7 @@ TEST_F(TaskCommands, AddPrintsTheNewNumberAloneAndShowGivesEveryField) {
                 "--exclude-days", "sat,sun",  "--exclude-hours", "22:00-06:00",      "--holiday", "25/12/2006",
                 "--holiday",      "1/1/2007", "--inactive",      "--script"}),
             "1\n");
-  EXPECT_EQ(Ok({"task", "add", "--name", "Second"}), "2\n");
+  EXPECT_EQ(Ok({"task", "add", "--name", "Second", "--path", "/bin/second"}), "2\n");
   std::string shown = Ok({"task", "show", "1"});
   for (const char* expected : {"Backup", "/usr/bin/backup", "--full", "01/03/2006 08:00:00", "every 1d2h30m", "sat,sun",
                                "22:00:00-06:00:00", "25/12/2006, 01/01/2007", "script"}) {
@@ -38,7 +38,7 @@ TEST_F(TaskCommands, AddPrintsTheNewNumberAloneAndShowGivesEveryField) {
   }
   std::string json = Ok({"task", "show", "1", "--json"});
   EXPECT_NE(json.find("\"active\":false"), std::string::npos) << json;
-  EXPECT_NE(json.find("\"holidays\":[\"25/12/2006\",\"01/01/2007\"]"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"holidays\":[\"2006-12-25\",\"2007-01-01\"]"), std::string::npos) << json;
 }
 
 TEST_F(TaskCommands, EditChangesOnlyTheGivenFields) {
@@ -54,29 +54,29 @@ TEST_F(TaskCommands, EditChangesOnlyTheGivenFields) {
 TEST_F(TaskCommands, NextGivesTheFirstAllowedRun) {
   // Every hour from 08:00, never between 12:00 and 13:59:59: at 11:30 the
   // next allowed run is 14:00.
-  Ok({"task", "add", "--start", "01/03/2006 08:00", "--every", "1h", "--exclude-hours", "12:00-13:59:59",
-      "--exclude-days", "none"});
+  Ok({"task", "add", "--path", "/bin/report", "--start", "01/03/2006 08:00", "--every", "1h", "--exclude-hours",
+      "12:00-13:59:59", "--exclude-days", "none"});
   EXPECT_EQ(Ok({"next", "1", "--now", "01/03/2006 11:30"}), "9000 01/03/2006 14:00:00\n");
   std::string json = Ok({"next", "1", "--now", "01/03/2006 11:30", "--json"});
   EXPECT_NE(json.find("\"seconds\":9000"), std::string::npos) << json;
   std::string list = Ok({"task", "list", "--now", "01/03/2006 11:30"});
-  EXPECT_NE(list.find("01/03/2006 14:00:00 (in 9000 s)"), std::string::npos) << list;
+  EXPECT_NE(list.find("01/03/2006 14:00:00 (in 2 h 30 min)"), std::string::npos) << list;
 }
 
 TEST_F(TaskCommands, RanRecordsTheLastRunAndRmRemovesTheTask) {
-  Ok({"task", "add", "--name", "Once"});
+  Ok({"task", "add", "--name", "Once", "--path", "/bin/once"});
   Ok({"task", "ran", "1", "--at", "02/03/2006 10:00:00", "--value", "-7"});
   std::string shown = Ok({"task", "show", "1"});
   EXPECT_NE(shown.find("02/03/2006 10:00:00, value -7"), std::string::npos) << shown;
   EXPECT_EQ(Ok({"task", "rm", "1"}), "task 1 removed\n");
   EXPECT_EQ(runner_.Run({"task", "show", "1"}).status, 1);
-  EXPECT_EQ(Ok({"task", "add", "--name", "Next"}), "2\n");
+  EXPECT_EQ(Ok({"task", "add", "--name", "Next", "--path", "/bin/next"}), "2\n");
 }
 
 TEST_F(TaskCommands, PasswordsComeFromAFileAndAreNeverShown) {
   std::string file = runner_.Dir() + "/password";
   std::ofstream(file) << "s3cret-Word\n";
-  Ok({"task", "add", "--user", ".\\backup", "--password-file", file});
+  Ok({"task", "add", "--path", "/bin/backup", "--user", ".\\backup", "--password-file", file});
   std::string shown = Ok({"task", "show", "1"}) + Ok({"task", "show", "1", "--json"}) + Ok({"dump"});
   EXPECT_EQ(shown.find("s3cret-Word"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"password_set\":true"), std::string::npos);
@@ -84,7 +84,8 @@ TEST_F(TaskCommands, PasswordsComeFromAFileAndAreNeverShown) {
 }
 
 TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
-  Ok({"task", "add", "--name", "Kept", "--start", "01/03/2006 08:00", "--every", "1h"});
+  Ok({"task", "add", "--name", "Kept", "--path", "/bin/kept", "--start", "01/03/2006 08:00", "--every", "1h",
+      "--holiday", "25/12/2006"});
   auto state = [&] {
     return Ok({"task", "show", "1", "--json", "--now", "01/03/2006 09:30"}) +
            Ok({"task", "list", "--json", "--now", "01/03/2006 09:30"});
@@ -96,8 +97,8 @@ TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {{"task", "add", "--start", "31/04/2026 10:00"}, 2, "not a day of the calendar"},
-      {{"task", "add", "--start", "29/02/2026 10:00"}, 2, "not a day of the calendar"},
+      {{"task", "add", "--path", "/bin/x", "--start", "31/04/2026 10:00"}, 2, "not a day of the calendar"},
+      {{"task", "add", "--path", "/bin/x", "--start", "29/02/2026 10:00"}, 2, "not a day of the calendar"},
       {{"task", "edit", "1", "--start", "2026-02-30 10:00"}, 2, "not a day of the calendar"},
       {{"task", "edit", "1", "--every", "1x"}, 2, "the period"},
       {{"task", "edit", "1", "--exclude-days", "sat,sam"}, 2, "not a week day"},
@@ -114,6 +115,16 @@ TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
       {{"next", "9"}, 1, "there is no task 9"},
       {{"next", "1", "--now", "yesterday"}, 2, "--now"},
       {{"task", "edit", "1", "--password-file", "/nonexistent/file"}, 2, "cannot read the password file"},
+      {{"task", "add", "--name", "No path"}, 2, "'--path' is required"},
+      {{"task", "add", "--name", "--path", "/bin/x"}, 2, "not the option '--path'"},
+      {{"task", "add", "--path", "/bin/x", "--name", "caf\xe9"}, 2, "not valid UTF-8"},
+      {{"task", "edit", "1"}, 2, "nothing to change"},
+      {{"task", "edit", "1", "--remove-holiday", "01/01/2007"}, 2, "01/01/2007 is not in the list"},
+      {{"task", "show", "0x1"}, 2, "decimal"},
+      {{"task", "rm", "1e0"}, 2, "task number"},
+      {{"next", "1", "--count", "0"}, 2, "--count"},
+      {{"scheduler", "set"}, 2, "nothing to change"},
+      {{"scheduler", "set", "--remove-holiday", "01/01/2007"}, 2, "not in the list"},
   };
   for (const Case& c : cases) {
     ProgramResult result = runner_.Run(c.args);
@@ -149,7 +160,7 @@ TEST(SchedulerCommands, SetKeepsWhatIsNotGivenAndRefusesBadInput) {
   ASSERT_EQ(runner.Run({"scheduler", "set", "--holiday", "2027-01-01", "--timeout", "30"}).status, 0);
   const std::string shown = runner.Run({"scheduler", "show", "--json"}).out;
   for (const char* expected :
-       {"\"timeout\":30", "\"mail_port\":2525", "\"holidays\":[\"25/12/2026\",\"01/01/2027\"]",
+       {"\"timeout\":30", "\"mail_port\":2525", "\"holidays\":[\"2026-12-25\",\"2027-01-01\"]",
         "\"mail_tasks\":[\"T1\"]", "\"mail_password_set\":true", "\"default_domain\":\"CORP\""}) {
     EXPECT_NE(shown.find(expected), std::string::npos) << expected << " in " << shown;
   }

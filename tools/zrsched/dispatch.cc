@@ -1,12 +1,17 @@
 #include "dispatch.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <iostream>
 
+#include "bash_completion.h"
 #include "command.h"
 #include "exit_status.h"
 #include "help.h"
+#include "man_page.h"
 
 namespace zrcli {
 namespace {
@@ -40,12 +45,25 @@ bool AsksForHelp(const std::vector<std::string>& args) {
   return false;
 }
 
+// Everything the program prints goes through standard output's buffer; a
+// write that failed (a full disk, a closed pipe) shows when it is flushed.
+void CheckOutputWritten() {
+  errno = 0;
+  std::cout.flush();
+  if (!std::cout) {
+    throw OperationFailed(std::string("cannot write the output: ") +
+                          (errno != 0 ? std::strerror(errno) : "write error"));
+  }
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& rest) {
   try {
     std::vector<OptionSpec> options = command.options;
     if (command.prints_data) options.push_back({"json", OptionKind::kFlag, "", ""});
     ParsedArgs args(rest, options, command.min_operands, command.max_operands);
-    return command.run(args);
+    int status = command.run(args);
+    CheckOutputWritten();
+    return status;
   } catch (const UsageError& e) {
     std::cerr << "zrsched: " << e.what() << "\nTry '" << CommandName(command) << " --help'.\n";
     return kExitUsage;
@@ -58,22 +76,36 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest) {
   }
 }
 
+int PrintChecked(const std::function<void(std::ostream&)>& print) {
+  print(std::cout);
+  try {
+    CheckOutputWritten();
+  } catch (const OperationFailed& e) {
+    std::cerr << "zrsched: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
 int RunWithoutCommand(const std::vector<std::string>& args) {
   if (args.empty()) {
     PrintProgramHelp(std::cerr);
     return kExitUsage;
   }
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintProgramHelp(std::cout);
-    return kExitOk;
+    return PrintChecked(PrintProgramHelp);
   }
+  if (args.size() == 1 && args[0] == "--version") return PrintChecked(PrintVersion);
+  if (args.size() == 1 && args[0] == "--man-page") return PrintChecked(PrintManPage);
+  if (args.size() == 1 && args[0] == "--bash-completion") return PrintChecked(PrintBashCompletion);
   if (IsGroup(args[0])) {
     bool help = args.size() > 1 && AsksForHelp({args[1]});
     if (!help)
       std::cerr << "zrsched: " << (args.size() > 1 ? "unknown subcommand '" + args[1] + "'" : "missing subcommand")
                 << "\n";
-    PrintGroupHelp(help ? std::cout : std::cerr, args[0]);
-    return help ? kExitOk : kExitUsage;
+    if (help) return PrintChecked([&](std::ostream& out) { PrintGroupHelp(out, args[0]); });
+    PrintGroupHelp(std::cerr, args[0]);
+    return kExitUsage;
   }
   std::cerr << "zrsched: unknown command '" << args[0] << "'\nTry 'zrsched --help'.\n";
   return kExitUsage;
@@ -85,10 +117,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   const Command* command = FindCommand(args);
   if (command == nullptr) return RunWithoutCommand(args);
   std::vector<std::string> rest(args.begin() + static_cast<long>(command->words.size()), args.end());
-  if (AsksForHelp(rest)) {
-    PrintCommandHelp(std::cout, *command);
-    return kExitOk;
-  }
+  if (AsksForHelp(rest)) return PrintChecked([&](std::ostream& out) { PrintCommandHelp(out, *command); });
   return RunCommand(*command, rest);
 }
 

@@ -2,12 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 
+#include "access_problem.h"
 #include "command.h"
+#include "dump_view.h"
 #include "exit_status.h"
 #include "store_access.h"
 #include "zrsched/config_store.h"
@@ -43,6 +49,27 @@ class DumpDirectory {
   std::string path_;
 };
 
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::string text(std::istreambuf_iterator<char>(file), {});
+  if (file.bad()) throw OperationFailed("cannot read the dump the library wrote");
+  return text;
+}
+
+// Writes text to path, checking every step: a folder, a full disk or a
+// device that refuses it is reported by its own cause.
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool written =
+      file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+  int error = errno;
+  if (file != nullptr && std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) throw OperationFailed("cannot write " + path + ": " + std::strerror(error));
+}
+
 // The library ends a dump with a message box; the program says itself how
 // the dump went, so the box is answered without showing it.
 int AnswerSilently(const char*, unsigned int) { return IDOK; }
@@ -55,17 +82,17 @@ int Dump(const ParsedArgs& args) {
   DumpDirectory directory;
   unsigned result = DumpTree();
   if (!std::filesystem::exists(directory.File())) {
+    if (std::optional<std::string> problem = SettingsFileProblem()) throw OperationFailed("cannot dump: " + *problem);
     throw OperationFailed("the settings file could not be opened (missing, or held by another opener)");
   }
   if (result != 0) throw OperationFailed("the dump stopped part-way on a damaged element");
+  std::string dump = ReadWholeFile(directory.File());
+  if (args.Has("readable")) dump = ReadableDump(dump);
   if (out_path.empty()) {
-    std::ifstream text(directory.File(), std::ios::binary);
-    std::cout << std::string(std::istreambuf_iterator<char>(text), {});
+    std::cout << dump;
     return kExitOk;
   }
-  std::error_code error;
-  std::filesystem::copy_file(directory.File(), out_path, std::filesystem::copy_options::overwrite_existing, error);
-  if (error) throw OperationFailed("cannot write " + out_path + ": " + error.message());
+  WriteWholeFile(out_path, dump);
   std::cout << "settings file dumped to " << out_path << "\n";
   return kExitOk;
 }
@@ -78,9 +105,12 @@ std::vector<Command> DumpCommands() {
            0,
            0,
            "print the whole tree of the settings file",
-           "One line per storage and stream and one per value, indented by depth; passwords\n"
-           "are masked. Prints to standard output, or writes FILE with --out.",
-           {{"out", OptionKind::kValue, "FILE", "write the dump into FILE"}},
+           "One line per storage and stream and one per value, indented by tabs, lines ended\n"
+           "by CR LF; passwords are masked. --readable indents by spaces, escapes control\n"
+           "characters, shows the list separator as \\xa0 and decodes a task's records.\n"
+           "Prints to standard output, or writes FILE with --out.",
+           {{"out", OptionKind::kValue, "FILE", "write the dump into FILE"},
+            {"readable", OptionKind::kFlag, "", "the readable view described above"}},
            false,
            Dump}};
 }

@@ -12,13 +12,22 @@ void PrintCommandLine(std::ostream& out, const Command& command) {
   out << "  " << std::left << std::setw(44) << synopsis << " " << command.summary << "\n";
 }
 
+}  // namespace
+
 std::string OptionLabel(const OptionSpec& option) {
   std::string label = std::string("--") + option.name;
   if (option.kind != OptionKind::kFlag) label += std::string(" ") + option.value_name;
   return label;
 }
 
-}  // namespace
+std::vector<OptionSpec> CommandOptions(const Command& command) {
+  std::vector<OptionSpec> options = command.options;
+  if (command.prints_data) options.push_back({"json", OptionKind::kFlag, "", "print the result as JSON"});
+  options.push_back({"help", OptionKind::kFlag, "", "show this help"});
+  return options;
+}
+
+void PrintVersion(std::ostream& out) { out << "zrsched " << ZRSCHED_VERSION << "\n"; }
 
 std::string CommandName(const Command& command) {
   std::string name = "zrsched";
@@ -32,7 +41,9 @@ void PrintProgramHelp(std::ostream& out) {
          "host settings, the service, message queues, shared identifiers, the event log.\n\n"
          "Commands:\n";
   for (const Command& command : AllCommands()) PrintCommandLine(out, command);
-  out << "\nEvery command takes --help. Commands that print data take --json.\n"
+  out << "\nEvery command takes --help. Commands that list data take --json (their --help says so).\n"
+         "zrsched --version shows the version; --man-page and --bash-completion print the\n"
+         "manual page and the bash completion script.\n"
          "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
 }
 
@@ -50,10 +61,7 @@ void PrintCommandHelp(std::ostream& out, const Command& command) {
   out << " [OPTIONS]\n" << command.summary << "\n";
   if (*command.description != '\0') out << "\n" << command.description << "\n";
   out << "\nOptions:\n";
-  std::vector<OptionSpec> options = command.options;
-  if (command.prints_data) options.push_back({"json", OptionKind::kFlag, "", "print the result as JSON"});
-  options.push_back({"help", OptionKind::kFlag, "", "show this help"});
-  for (const OptionSpec& option : options) {
+  for (const OptionSpec& option : CommandOptions(command)) {
     out << "  " << std::left << std::setw(30) << OptionLabel(option) << " " << option.help << "\n";
   }
 }

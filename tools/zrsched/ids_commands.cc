@@ -3,8 +3,10 @@
 
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "access_problem.h"
 #include "command.h"
 #include "exit_status.h"
 #include "json_output.h"
@@ -40,6 +42,10 @@ const SharedId kIds[] = {
      [](uint32_t v) { Interface_SetIndicatorPID(v); }, nullptr},
 };
 
+std::string NoBlock() {
+  return "the shared block is not available (" + SharedBlockProblem().value_or("it could not be set up") + ")";
+}
+
 std::string Names() {
   std::string names;
   for (const SharedId& id : kIds) names += (names.empty() ? "" : ", ") + std::string(id.name);
@@ -54,6 +60,8 @@ const SharedId& Find(const std::string& name) {
 }
 
 int Show(const ParsedArgs& args) {
+  // Without the shared block every identifier would read as 0.
+  if (std::optional<std::string> problem = SharedBlockProblem()) throw OperationFailed(NoBlock());
   JsonWriter json(std::cout);
   if (args.Json()) json.BeginObject();
   for (const SharedId& id : kIds) {
@@ -72,6 +80,9 @@ int Set(const ParsedArgs& args) {
   const std::string& text = args.Operands()[1];
   uint32_t value = id.is_signed ? static_cast<uint32_t>(ParseSigned(text, id.name)) : ParseUnsigned(text, id.name);
   id.set(value);
+  // The library's setters do nothing when there is no shared block.
+  if (static_cast<uint32_t>(id.get()) != value)
+    throw OperationFailed(std::string(id.name) + " was not set: " + NoBlock());
   std::cout << id.name << " = " << id.get() << "\n";
   return kExitOk;
 }

@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "display_text.h"
+
 namespace zrcli {
 namespace {
 
-void WriteEscaped(std::ostream& out, std::string_view text) {
+void WriteEscaped(std::ostream& out, std::string_view stored) {
   out << '"';
-  for (char ch : text) {
+  for (char ch : Utf8Text(stored)) {
     auto byte = static_cast<unsigned char>(ch);
     if (ch == '"' || ch == '\\') {
       out << '\\' << ch;
@@ -15,8 +17,6 @@ void WriteEscaped(std::ostream& out, std::string_view text) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", byte);
       out << escape;
-    } else if (byte >= 0x80) {
-      out << static_cast<char>(0xC0 | (byte >> 6)) << static_cast<char>(0x80 | (byte & 0x3F));
     } else {
       out << ch;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // A small JSON writer for --json output: one document, written as it is
-// built. Texts are the library's 8-bit texts; bytes above 0x7F are taken as
-// Latin-1 and written as UTF-8, so the output is always valid JSON.
+// built. Texts are the library's 8-bit texts, written as display_text.h
+// shows them, so the output is always valid JSON.
 
 #include <cstdint>
 #include <ostream>

@@ -1,6 +1,13 @@
 // "zrsched log": writes an entry of the library's message table to the
 // event log.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -8,6 +15,7 @@
 #include "exit_status.h"
 #include "numbers.h"
 #include "zrsched/frame.h"
+#include "zrsched/host_settings.h"
 
 namespace zrcli {
 namespace {
@@ -32,15 +40,34 @@ unsigned short ParseType(const std::string& text) {
   throw UsageError("the event type is error, warning, information, audit-success or audit-failure, not '" + text + "'");
 }
 
+// The library sends its entries to the system log's socket and reports
+// nothing; the program finds out itself whether anyone receives them there.
+void RequireLogSocket() {
+  const char* set = std::getenv("ZRSCHED_SYSLOG_SOCKET");
+  const std::string path = set != nullptr && *set != '\0' ? set : "/dev/log";
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) throw OperationFailed("the event log socket path is too long: " + path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  bool reached = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  int error = errno;
+  if (fd >= 0) close(fd);
+  if (!reached) throw OperationFailed("the event log cannot be reached at " + path + ": " + std::strerror(error));
+}
+
 int Log(const ParsedArgs& args) {
   const auto& operands = args.Operands();
   unsigned short type = ParseType(operands[0]);
   DWORD id = ParseUnsigned(operands[1], "the message id", 100, 116);
+  if (type == EVENTLOG_INFORMATION_TYPE && Interface_GetOnlyErrors() != 0) {
+    std::cout << "event " << id << " not written: LogOnlyErrors is set, which keeps information entries out\n";
+    return kExitOk;
+  }
+  RequireLogSocket();
   auto text = [&](size_t i) { return operands.size() > i ? operands[i].c_str() : nullptr; };
   LogEvent(type, id, text(2), text(3), text(4));
-  std::cout << "event " << id << " handed to the event log under \"ZIRivurirez\"";
-  if (type == EVENTLOG_INFORMATION_TYPE) std::cout << " (dropped while LogOnlyErrors is set)";
-  std::cout << "\n";
+  std::cout << "event " << id << " written to the event log under \"ZIRivurirez\"\n";
   return kExitOk;
 }
 

@@ -37,6 +37,12 @@ int32_t ParseSigned(const std::string& text, const std::string& what) {
   return static_cast<int32_t>(value);
 }
 
-unsigned ParseTaskId(const std::string& text) { return ParseUnsigned(text, "a task number", 1, INT32_MAX); }
+unsigned ParseTaskId(const std::string& text) {
+  int64_t value = 0;
+  if (!ReadWhole(text, 10, value) || value < 1 || value > INT32_MAX) {
+    throw UsageError("a task number must be a whole decimal number from 1 to 2147483647, not '" + text + "'");
+  }
+  return static_cast<unsigned>(value);
+}
 
 }  // namespace zrcli

@@ -12,6 +12,16 @@ const OptionSpec* FindOption(const std::vector<OptionSpec>& options, const std::
   return it == options.end() ? nullptr : &*it;
 }
 
+bool LooksLikeOption(const std::string& word) { return word.size() > 2 && word.compare(0, 2, "--") == 0; }
+
+// Whether word is one of the options (as "--name" or "--name=..."): taken
+// as a value it would most likely be a value forgotten before it.
+bool NamesAnOption(const std::vector<OptionSpec>& options, const std::string& word) {
+  if (!LooksLikeOption(word)) return false;
+  const std::string name = word.substr(2, word.find('=') - 2);
+  return name == "help" || FindOption(options, name) != nullptr;
+}
+
 }  // namespace
 
 ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
@@ -21,7 +31,7 @@ ParsedArgs::ParsedArgs(const std::vector<std::string>& args, const std::vector<O
     const std::string& word = args[i];
     if (!options_ended && word == "--") {
       options_ended = true;
-    } else if (!options_ended && word.size() > 2 && word.compare(0, 2, "--") == 0) {
+    } else if (!options_ended && LooksLikeOption(word)) {
       TakeOption(word.substr(2), args, i, options);
     } else {
       operands_.push_back(word);
@@ -48,6 +58,10 @@ void ParsedArgs::TakeOption(const std::string& word, const std::vector<std::stri
     value = word.substr(equals + 1);
   } else if (index + 1 < args.size()) {
     value = args[++index];
+    if (NamesAnOption(options, value)) {
+      throw UsageError("option '--" + name + "' needs a value (" + option->value_name + "), not the option '" + value +
+                       "'; write --" + name + "=" + value + " for such a value");
+    }
   } else {
     throw UsageError("option '--" + name + "' needs a value (" + option->value_name + ")");
   }

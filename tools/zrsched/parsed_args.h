@@ -27,9 +27,10 @@ class ParsedArgs {
  public:
   // Reads args (the words after the command's own words). Options are long
   // options only ("--name VALUE" or "--name=VALUE"), so "-5" is an operand;
-  // "--" ends the options. Throws UsageError for an unknown option, a
-  // missing value, an option given twice that takes one value, or a wrong
-  // number of operands.
+  // "--" ends the options. A value that names one of the options
+  // ("--name --path") is refused; "--name=--path" gives it. Throws UsageError for an
+  // unknown option, a missing value, an option given twice that takes one
+  // value, or a wrong number of operands.
   ParsedArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options, size_t min_operands,
              size_t max_operands);
 
@@ -41,6 +42,8 @@ class ParsedArgs {
   // UsageError when it was not given.
   std::string Required(const std::string& name) const;
   bool Json() const { return Has("json"); }
+  // Whether any option was given.
+  bool HasOptions() const { return !values_.empty(); }
 
  private:
   void TakeOption(const std::string& word, const std::vector<std::string>& args, size_t& index,

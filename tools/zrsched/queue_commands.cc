@@ -4,8 +4,10 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <thread>
 
+#include "access_problem.h"
 #include "command.h"
 #include "exit_status.h"
 #include "json_output.h"
@@ -51,7 +53,8 @@ void PrintMessage(const ParsedArgs& args, int queue, const Message& message) {
   } else {
     std::cout << message.number << " " << message.wparam << " " << message.lparam << "\n";
   }
-  std::cout.flush();
+  // The message is out of the queue: a failing write must stop the reader.
+  if (!std::cout.flush()) throw OperationFailed("cannot write the output: the message is lost");
 }
 
 // Waits up to timeout milliseconds for a message. A wake-up whose message
@@ -71,6 +74,14 @@ bool TakeMessage(int queue, DWORD timeout, Message& message) {
   }
 }
 
+// Throws OperationFailed when this account cannot reach the shared block
+// that holds the queues.
+void RequireSharedBlock(int queue) {
+  if (std::optional<std::string> problem = SharedBlockProblem()) {
+    throw OperationFailed("queue " + std::to_string(queue) + " is not available: " + *problem);
+  }
+}
+
 int Post(const ParsedArgs& args) {
   int queue = QueueOf(args);
   const auto& operands = args.Operands();
@@ -78,8 +89,8 @@ int Post(const ParsedArgs& args) {
   UINT wparam = operands.size() > 2 ? ParseUnsigned(operands[2], "WPARAM") : 0;
   LONG lparam = operands.size() > 3 ? ParseSigned(operands[3], "LPARAM") : 0;
   if (PostMessageToQueue(queue, number, wparam, lparam) != 1) {
-    throw OperationFailed("queue " + std::to_string(queue) +
-                          " refused the message: it holds 255 unread messages or is not set up");
+    RequireSharedBlock(queue);
+    throw OperationFailed("queue " + std::to_string(queue) + " refused the message: it holds 255 unread messages");
   }
   return kExitOk;
 }
@@ -90,6 +101,7 @@ int Get(const ParsedArgs& args) {
   DWORD timeout = typed == "infinite" ? kInfinite : ParseUnsigned(typed, "--timeout", 0, kInfinite - 1);
   Message message;
   if (!TakeMessage(queue, timeout, message)) {
+    RequireSharedBlock(queue);
     throw OperationFailed("no message in queue " + std::to_string(queue) + " within " + typed + " ms");
   }
   PrintMessage(args, queue, message);
@@ -106,6 +118,7 @@ int Reset(const ParsedArgs& args) {
 int Watch(const ParsedArgs& args) {
   int queue = QueueOf(args);
   uint32_t count = args.Has("count") ? ParseUnsigned(*args.Value("count"), "--count", 1) : 0;
+  RequireSharedBlock(queue);
   std::signal(SIGINT, Stop);
   std::signal(SIGTERM, Stop);
   std::cerr << "watching queue " << queue << " (Ctrl-C to stop)\n";

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "exit_status.h"
-
 namespace zrcli {
 namespace {
 
@@ -81,10 +79,6 @@ std::string StoreResultText(unsigned int result) {
 std::string WindowsErrorText(LONG error) {
   const char* text = Find(kWindowsErrors, static_cast<uint32_t>(error));
   return "Windows error " + std::to_string(error) + (text != nullptr ? std::string(" (") + text + ")" : "");
-}
-
-void CheckStoreResult(unsigned int result, const std::string& action) {
-  if (result != 0) throw OperationFailed(action + " failed: " + StoreResultText(result));
 }
 
 }  // namespace zrcli

@@ -16,7 +16,4 @@ std::string StoreResultText(unsigned int result);
 // "Windows error 5 (access denied)".
 std::string WindowsErrorText(LONG error);
 
-// Throws OperationFailed "<action> failed: <store result>" unless result is 0.
-void CheckStoreResult(unsigned int result, const std::string& action);
-
 }  // namespace zrcli

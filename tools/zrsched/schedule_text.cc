@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 
 #include "exit_status.h"
 #include "numbers.h"
@@ -110,11 +109,17 @@ semaine ParseWeekDays(const std::string& text) {
   return week;
 }
 
+std::vector<std::string> WeekDayNames(const semaine& week) {
+  std::vector<std::string> names;
+  for (const DayName& day : kDays) {
+    if (week.*day.flag == 1) names.push_back(day.short_name);
+  }
+  return names;
+}
+
 std::string WeekDaysText(const semaine& week) {
   std::string text;
-  for (const DayName& day : kDays) {
-    if (week.*day.flag == 1) text += (text.empty() ? "" : ",") + std::string(day.short_name);
-  }
+  for (const std::string& name : WeekDayNames(week)) text += (text.empty() ? "" : ",") + name;
   return text.empty() ? "none" : text;
 }
 
@@ -132,12 +137,18 @@ ne_pas_entre ParseHourSpan(const std::string& text) {
   return ne_pas_entre(from.hour, from.minute, from.second, to.hour, to.minute, to.second);
 }
 
+bool HasHourSpan(const ne_pas_entre& span) {
+  return span.fromHour != span.toHour || span.fromMinute != span.toMinute || span.fromSecond != span.toSecond;
+}
+
+std::string SpanStartText(const ne_pas_entre& span) {
+  return TimeOfDayText(span.fromHour, span.fromMinute, span.fromSecond);
+}
+
+std::string SpanEndText(const ne_pas_entre& span) { return TimeOfDayText(span.toHour, span.toMinute, span.toSecond); }
+
 std::string HourSpanText(const ne_pas_entre& span) {
-  if (span.fromHour == span.toHour && span.fromMinute == span.toMinute && span.fromSecond == span.toSecond) {
-    return "none";
-  }
-  return TimeOfDayText(span.fromHour, span.fromMinute, span.fromSecond) + "-" +
-         TimeOfDayText(span.toHour, span.toMinute, span.toSecond);
+  return HasHourSpan(span) ? SpanStartText(span) + "-" + SpanEndText(span) : "none";
 }
 
 std::string FrequencyText(const FREQUENCE& frequency) {

@@ -5,6 +5,7 @@
 // the day ("22:00-06:00") and frequencies ("every 1h").
 
 #include <string>
+#include <vector>
 
 #include "zrsched/schedule_records.h"
 
@@ -20,11 +21,18 @@ std::string PeriodText(const repeter_jour& period);
 // "none". Throws UsageError for anything else.
 semaine ParseWeekDays(const std::string& text);
 std::string WeekDaysText(const semaine& week);
+// The excluded days by their short names, Monday first.
+std::vector<std::string> WeekDayNames(const semaine& week);
 
 // "hh:mm[:ss]-hh:mm[:ss]", both ends excluded too; the span crosses
 // midnight when it ends before it starts. "none" excludes no hours.
 ne_pas_entre ParseHourSpan(const std::string& text);
 std::string HourSpanText(const ne_pas_entre& span);
+// Whether the span excludes any time (its ends differ).
+bool HasHourSpan(const ne_pas_entre& span);
+// "hh:mm:ss" of the span's first and last excluded second.
+std::string SpanStartText(const ne_pas_entre& span);
+std::string SpanEndText(const ne_pas_entre& span);
 
 // "once", "every 1d2h", "every 3 months", "at start-up", "none", followed
 // by " and at start-up" when a repeating task also runs at each start-up.

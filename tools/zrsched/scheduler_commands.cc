@@ -8,6 +8,7 @@
 
 #include "account_name.h"
 #include "command.h"
+#include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "numbers.h"
@@ -15,6 +16,7 @@
 #include "secret_file.h"
 #include "store_access.h"
 #include "stored_text.h"
+#include "time_text.h"
 #include "zrsched/config_store.h"
 
 namespace zrcli {
@@ -38,7 +40,7 @@ std::vector<std::string> MailTasks(CSchedConfig& config) {
 
 std::string Joined(const std::vector<std::string>& items) {
   std::string text;
-  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + ReadableText(item);
   return text.empty() ? "none" : text;
 }
 
@@ -56,13 +58,13 @@ void PrintScheduler(CSchedConfig& config) {
   Line("icon", config.GetStrIcone().GetString());
   Line("delay", config.GetStrDelai().GetString());
   Line("timeout", config.GetStrTimeout().GetString());
-  Line("default account", AccountText(config.GetDefDom().Str(), config.GetDefUser().Str()));
+  Line("default account", ReadableText(AccountText(config.GetDefDom().Str(), config.GetDefUser().Str())));
   Line("default password", MaskedSecret(config.GetDefPass().Str()));
   Line("holidays", Joined(Holidays(config)));
-  Line("mail server", config.GetMailServer().GetString());
+  Line("mail server", ReadableText(config.GetMailServer().View()));
   Line("mail port", std::to_string(config.GetMailPort()));
   Line("mail auth", std::to_string(config.GetMailAuth()));
-  Line("mail user", config.GetMailUser().GetString());
+  Line("mail user", ReadableText(config.GetMailUser().View()));
   Line("mail password", MaskedSecret(config.GetMailPass().Str()));
   Line("mail notification", std::to_string(config.GetMailNotificationType()));
   Line("mail tasks", Joined(MailTasks(config)));
@@ -74,7 +76,7 @@ void WriteSchedulerJson(CSchedConfig& config) {
   json.Field("timeout", config.GetTimeout()).Field("default_user", config.GetDefUser().View());
   json.Field("default_domain", config.GetDefDom().View()).Field("default_password_set", !config.GetDefPass().IsEmpty());
   json.Key("holidays").BeginArray();
-  for (const std::string& date : Holidays(config)) json.String(date);
+  for (const std::string& date : Holidays(config)) json.String(IsoDateText(date));
   json.EndArray().Field("mail_server", config.GetMailServer().View()).Field("mail_port", config.GetMailPort());
   json.Field("mail_auth", config.GetMailAuth()).Field("mail_user", config.GetMailUser().View());
   json.Field("mail_password_set", !config.GetMailPass().IsEmpty());
@@ -134,14 +136,20 @@ void ApplyLists(const ParsedArgs& args, CSchedConfig& config) {
   if (args.Has("clear-mail-tasks")) tasks.RemoveAll();
   size_t length = 0;
   for (const std::string& task : args.Values("mail-task")) {
-    if (task.find(kListSeparator) != std::string::npos) throw UsageError("a --mail-task entry holds the byte 0xA0");
-    tasks.Add(CString(task));
+    CString entry = StoredText(task, "a --mail-task entry");
+    // The list is stored as one text whose entries end with the byte 0xA0,
+    // which some UTF-8 characters (such as U+00E0 and U+2020) hold too.
+    if (task.find(kListSeparator) != std::string::npos) {
+      throw UsageError("a --mail-task entry cannot hold a character with the byte 0xA0, the list's separator");
+    }
+    tasks.Add(entry);
   }
   for (int i = 0; i < tasks.GetSize(); ++i) length += tasks[i].GetLength() + 1;
   if (length > kLongestStoredText) throw UsageError("the mail task list is too long to store");
 }
 
 int SetScheduler(const ParsedArgs& args) {
+  if (!args.HasOptions()) throw UsageError("nothing to change: give the settings to change as options");
   if (args.Has("default-password-file") && args.Has("clear-default-password")) {
     throw UsageError("--default-password-file and --clear-default-password cannot be given together");
   }

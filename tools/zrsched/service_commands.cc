@@ -4,6 +4,7 @@
 
 #include "account_name.h"
 #include "command.h"
+#include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "secret_file.h"
@@ -28,8 +29,8 @@ int Show(const ParsedArgs& args) {
     json.Field("domain", domain.View()).Field("user", user.View()).Field("account", account);
     json.Field("start_mode", automatic ? "auto" : "demand").EndObject().Finish();
   } else {
-    std::cout << "service    ZIRivurirez\naccount    " << account << "\nstart mode " << (automatic ? "auto" : "demand")
-              << "\n";
+    std::cout << "service    ZIRivurirez\naccount    " << ReadableText(account) << "\nstart mode "
+              << (automatic ? "auto" : "demand") << "\n";
   }
   return kExitOk;
 }

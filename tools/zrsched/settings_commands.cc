@@ -8,6 +8,7 @@
 #include <string>
 
 #include "command.h"
+#include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "numbers.h"
@@ -72,7 +73,7 @@ bool IsNumber(const Setting& setting) { return setting.get_number != nullptr; }
 
 std::string Shown(const Setting& setting) {
   if (setting.kind == Kind::kSecret) return MaskedSecret(setting.get_text().Str());
-  if (!IsNumber(setting)) return setting.get_text().Str();
+  if (!IsNumber(setting)) return ReadableText(setting.get_text().View());
   char text[16];
   std::snprintf(text, sizeof text, setting.kind == Kind::kHotKey ? "0x%08X" : "%u", setting.get_number());
   return text;

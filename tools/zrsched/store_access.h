@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's way into the configuration store: every call checks the
-// store's result code and throws OperationFailed with a one-line reason.
+// store's result code and throws OperationFailed with a one-line reason,
+// the real cause when the library's code does not say it.
 
 #include <vector>
 
@@ -13,12 +14,19 @@ namespace zrcli {
 // library would otherwise keep its files under "/Config".
 void RequireSetUp();
 
-// Every task number, in increasing order.
+// Throws OperationFailed "<action> failed: <reason>" unless result is 0.
+// For the store's general failure (1) the reason is what keeps this account
+// from the settings file, when something does.
+void CheckStoreResult(unsigned int result, const std::string& action);
+
+// Every task number, in increasing order. Throws OperationFailed when the
+// task list cannot be read (which the library answers as "no tasks").
 std::vector<unsigned> TaskIds();
 // The task with its last run, for a number from TaskIds().
 CTaskConfig ReadTask(unsigned id);
-// The same, checking first that the task exists: OperationFailed "there is
-// no task N" otherwise.
+// Throws OperationFailed "there is no task N" unless the task exists.
+void RequireTask(unsigned id);
+// RequireTask, then ReadTask.
 CTaskConfig ReadExistingTask(unsigned id);
 // Stores a new task and returns its number.
 unsigned InsertTask(CTaskConfig& task);

@@ -1,5 +1,6 @@
 #include "stored_text.h"
 
+#include "display_text.h"
 #include "exit_status.h"
 #include "time_parsing.h"
 
@@ -15,6 +16,7 @@ size_t ListTextLength(const strListDate& list) {
 }  // namespace
 
 CString StoredText(const std::string& text, const std::string& what) {
+  if (!IsUtf8(text)) throw UsageError(what + " is not valid UTF-8 text");
   if (text.size() > kLongestStoredText) {
     throw UsageError(what + " is longer than " + std::to_string(kLongestStoredText) + " characters");
   }
@@ -31,6 +33,7 @@ void EditHolidays(const ParsedArgs& args, strListDate& holidays) {
   if (args.Has("clear-holidays")) holidays.RemoveAll();
   for (const std::string& date : args.Values("remove-holiday")) {
     CString text = DateText(ParseDate(date, "the holiday"));
+    if (holidays.Find(text) == nullptr) throw UsageError("the holiday " + text.Str() + " is not in the list");
     while (POSITION at = holidays.Find(text)) holidays.RemoveAt(at);
   }
   for (const std::string& date : args.Values("holiday")) {

@@ -1,19 +1,20 @@
-// "zrsched task ...": add, change, show, list and remove tasks, and record
-// their runs.
+// "zrsched task ...": add, change, show, list, enable, disable and remove
+// tasks, and record their runs.
 
-#include <iomanip>
 #include <iostream>
+#include <optional>
 
 #include "command.h"
+#include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "next_run.h"
 #include "numbers.h"
-#include "result_text.h"
 #include "schedule_text.h"
 #include "store_access.h"
 #include "task_options.h"
 #include "task_view.h"
+#include "text_table.h"
 #include "time_parsing.h"
 #include "zrsched/config_store.h"
 
@@ -31,7 +32,15 @@ std::string CurrentMinute() {
   return StartDateText({now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(), 0});
 }
 
+// A task that was stored but whose exclusions leave it no run is kept, as
+// asked, with a warning.
+void WarnIfNeverRuns(unsigned id, CTaskConfig& task) {
+  std::string why = WhyNeverRuns(task, CTime::GetCurrentTime());
+  if (!why.empty()) std::cerr << "zrsched: warning: task " << id << " will never run: " << why << "\n";
+}
+
 int AddTask(const ParsedArgs& args) {
+  args.Required("path");
   RequireSetUp();
   CTaskConfig task;
   task.SetDateHour(CurrentMinute());
@@ -42,17 +51,36 @@ int AddTask(const ParsedArgs& args) {
   } else {
     std::cout << id << "\n";
   }
+  WarnIfNeverRuns(id, task);
   return kExitOk;
+}
+
+void StoreChange(unsigned id, CTaskConfig& task) {
+  CheckStoreResult(ConfigModifyTask(id, task), "changing task " + std::to_string(id));
 }
 
 int EditTask(const ParsedArgs& args) {
   unsigned id = IdOf(args);
+  if (!args.HasOptions()) throw UsageError("nothing to change: give the fields to change as options");
   CTaskConfig task = ReadExistingTask(id);
   ApplyTaskOptions(args, task);
-  CheckStoreResult(ConfigModifyTask(id, task), "changing task " + std::to_string(id));
+  StoreChange(id, task);
   std::cout << "task " << id << " changed\n";
+  WarnIfNeverRuns(id, task);
   return kExitOk;
 }
+
+int SetActive(const ParsedArgs& args, bool active) {
+  unsigned id = IdOf(args);
+  CTaskConfig task = ReadExistingTask(id);
+  task.SetIsActive(active ? 1 : 0);
+  StoreChange(id, task);
+  std::cout << "task " << id << (active ? " enabled\n" : " disabled\n");
+  return kExitOk;
+}
+
+int EnableTask(const ParsedArgs& args) { return SetActive(args, true); }
+int DisableTask(const ParsedArgs& args) { return SetActive(args, false); }
 
 int ShowTask(const ParsedArgs& args) {
   unsigned id = IdOf(args);
@@ -71,41 +99,78 @@ int ShowTask(const ParsedArgs& args) {
   return kExitOk;
 }
 
-void PrintRow(unsigned id, CTaskConfig& task, const NextRun& next) {
-  std::cout << std::left << std::setw(6) << id << std::setw(24) << task.GetName().GetString() << std::setw(7)
-            << (task.GetIsActive() == 1 ? "yes" : "no") << std::setw(24) << FrequencyText(task.GetFreq())
-            << NextRunText(next) << "\n";
+// One task of a listing: read, or the reason it could not be.
+struct ListedTask {
+  unsigned id;
+  std::optional<CTaskConfig> task;
+  std::string error;
+};
+
+std::vector<ListedTask> ReadAllTasks() {
+  std::vector<ListedTask> listed;
+  for (unsigned id : TaskIds()) {
+    try {
+      listed.push_back({id, ReadTask(id), ""});
+    } catch (const OperationFailed& e) {
+      listed.push_back({id, std::nullopt, e.what()});
+    }
+  }
+  return listed;
+}
+
+void WriteListJson(std::vector<ListedTask>& listed, CTime now) {
+  JsonWriter json(std::cout);
+  json.BeginArray();
+  for (ListedTask& entry : listed) {
+    json.BeginObject();
+    if (entry.task) {
+      WriteTaskFields(json, entry.id, *entry.task);
+      WriteNextRunJson(json, ComputeNextRun(*entry.task, now));
+    } else {
+      json.Field("id", entry.id).Field("error", entry.error);
+    }
+    json.EndObject();
+  }
+  json.EndArray().Finish();
+}
+
+void PrintList(std::vector<ListedTask>& listed, CTime now) {
+  TextTable table({"ID", "NAME", "ACTIVE", "FREQUENCY", "EXCLUDED", "LAST RUN", "NEXT RUN"});
+  for (ListedTask& entry : listed) {
+    if (!entry.task) {
+      table.AddRow({std::to_string(entry.id), "?", "?", "?", "?", "?", "unreadable"});
+      continue;
+    }
+    CTaskConfig& task = *entry.task;
+    table.AddRow({std::to_string(entry.id), ReadableText(task.GetName().View()), task.GetIsActive() == 1 ? "yes" : "no",
+                  FrequencyText(task.GetFreq()), ExclusionsText(task), LastRunText(task),
+                  NextRunText(ComputeNextRun(task, now))});
+  }
+  table.Print(std::cout);
 }
 
 int ListTasks(const ParsedArgs& args) {
   CTime now = NowOf(args);
-  JsonWriter json(std::cout);
+  std::vector<ListedTask> listed = ReadAllTasks();
   if (args.Json()) {
-    json.BeginArray();
+    WriteListJson(listed, now);
   } else {
-    std::cout << std::left << std::setw(6) << "ID" << std::setw(24) << "NAME" << std::setw(7) << "ACTIVE"
-              << std::setw(24) << "FREQUENCY"
-              << "NEXT RUN\n";
+    PrintList(listed, now);
   }
-  for (unsigned id : TaskIds()) {
-    CTaskConfig task = ReadTask(id);
-    NextRun next = ComputeNextRun(task, now);
-    if (args.Json()) {
-      json.BeginObject().Field("id", id).Field("name", task.GetName().View());
-      json.Field("active", task.GetIsActive() == 1).Field("frequency", FrequencyText(task.GetFreq()));
-      WriteNextRunJson(json, next);
-      json.EndObject();
-    } else {
-      PrintRow(id, task, next);
-    }
+  int status = kExitOk;
+  for (const ListedTask& entry : listed) {
+    if (entry.task) continue;
+    std::cerr << "zrsched: " << entry.error << "\n";
+    status = kExitFailed;
   }
-  if (args.Json()) json.EndArray().Finish();
-  return kExitOk;
+  return status;
 }
 
+// A task whose storage is damaged cannot be read, but can be removed: the
+// task is not read first.
 int RemoveTask(const ParsedArgs& args) {
   unsigned id = IdOf(args);
-  ReadExistingTask(id);
+  RequireTask(id);
   CheckStoreResult(ConfigDeleteTask(id), "removing task " + std::to_string(id));
   std::cout << "task " << id << " removed\n";
   return kExitOk;
@@ -134,8 +199,9 @@ std::vector<Command> TaskCommands() {
        0,
        0,
        "add a task and print its number",
-       "Every field not given keeps its default: a program task, active, starting at the\n"
-       "current minute, run once, week-ends excluded.",
+       "--path is required. Every other field not given keeps its default: a program\n"
+       "task, active, starting at the current minute, run once, week-ends excluded.\n"
+       "A task whose exclusions leave it no run is stored with a warning.",
        TaskFieldOptions(),
        true,
        AddTask},
@@ -148,14 +214,18 @@ std::vector<Command> TaskCommands() {
        TaskFieldOptions(),
        false,
        EditTask},
+      {{"task", "enable"}, "ID", 1, 1, "let a task run", "", {}, false, EnableTask},
+      {{"task", "disable"}, "ID", 1, 1, "keep a task from running, keeping its settings", "", {}, false, DisableTask},
       {{"task", "show"}, "ID", 1, 1, "show every field of a task and its next run", "", WithNow(), true, ShowTask},
       {{"task", "list"},
        "",
        0,
        0,
-       "list the tasks with their next allowed runs",
+       "list the tasks with their exclusions, last runs and next runs",
        "The next run is the first occurrence that the task's exclusions allow, as the\n"
-       "scheduling engine computes it, in local time and in seconds from now.",
+       "scheduling engine computes it, in local time and as the time left. A task whose\n"
+       "storage cannot be read is listed as unreadable; the listing then ends with\n"
+       "exit status 1.",
        WithNow(),
        true,
        ListTasks},

@@ -4,6 +4,7 @@
 // The account's password is never shown, only whether one is set.
 
 #include <ostream>
+#include <string>
 
 #include "json_output.h"
 #include "zrsched/task_config.h"
@@ -14,5 +15,10 @@ namespace zrcli {
 void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task);
 // The task's fields as members of the JSON object being written.
 void WriteTaskFields(JsonWriter& json, unsigned id, CTaskConfig& task);
+
+// "sat,sun; 12:00:00-13:59:59", "none": the exclusions in one cell.
+std::string ExclusionsText(CTaskConfig& task);
+// "01/03/2006 11:00:00 (0)" with the value recorded, or "never".
+std::string LastRunText(const CTaskConfig& task);
 
 }  // namespace zrcli

@@ -1,0 +1,118 @@
+// Failures reported as what they are, with exit status 1: an account that
+// may not use the files, a damaged task, output that cannot be written, an
+// event log nobody receives.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "program_runner.h"
+#include "support/as_other_user.h"
+#include "support/datagram_listener.h"
+
+namespace zrcli_test {
+namespace {
+
+class FailureReport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(runner_.Run({"setup", "--root", runner_.RootDir()}).status, 0);
+    for (const char* name : {"One", "Two"}) {
+      ASSERT_EQ(runner_.Run({"task", "add", "--name", name, "--path", "/usr/bin/true"}).status, 0);
+    }
+  }
+
+  void ExpectFailure(const ProgramResult& result, const std::string& message) {
+    EXPECT_EQ(result.status, 1) << result.out << result.err;
+    EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+  }
+
+  // Points the start of the last "Name" stream of the settings file (the
+  // newest task's) outside the file: that task can no longer be read.
+  void DamageNewestTask() {
+    const std::string path = runner_.RootDir() + "/Config/ZrSched.par";
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    const std::string name("N\0a\0m\0e\0\0\0", 10);
+    size_t entry = std::string::npos;
+    for (size_t at = 0; at + 128 <= bytes.size(); at += 128) {
+      if (bytes.compare(at, name.size(), name) == 0 && bytes[at + 66] == 2) entry = at;
+    }
+    ASSERT_NE(entry, std::string::npos);
+    const uint32_t outside = 0x00FFFFF0;
+    std::memcpy(&bytes[entry + 116], &outside, sizeof outside);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  ProgramRunner runner_;
+};
+
+TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
+  if (!CanSwitchUser()) GTEST_SKIP() << "needs root and the account nobody";
+  const std::string settings = "permission denied: " + runner_.RootDir() + "/Config/ZrSched.par";
+  const std::string kernel = "permission denied: " + runner_.StateDir() + "/kernel";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"task", "list"}, settings},
+      {{"task", "list", "--json"}, settings},
+      {{"task", "show", "1"}, settings},
+      {{"task", "rm", "1"}, settings},
+      {{"task", "ran", "1"}, settings},
+      {{"scheduler", "show"}, settings},
+      {{"dump"}, settings},
+      {{"queue", "post", "1", "1"}, kernel},
+      {{"ids", "set", "ConfigID", "3"}, kernel},
+      {{"ids", "show"}, kernel},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = runner_.RunAsNobody(c.args);
+    EXPECT_TRUE(result.out.empty()) << c.args[0] << " printed before failing: " << result.out;
+    ExpectFailure(result, c.message);
+  }
+}
+
+TEST_F(FailureReport, ListingsReportADamagedTaskAndGoOn) {
+  DamageNewestTask();
+  ProgramResult text = runner_.Run({"task", "list"});
+  ExpectFailure(text, "reading task 2 failed");
+  EXPECT_NE(text.out.find("One"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("unreadable"), std::string::npos) << text.out;
+  ProgramResult listed = runner_.Run({"task", "list", "--json"});
+  ExpectFailure(listed, "reading task 2 failed");
+  nlohmann::json tasks = nlohmann::json::parse(listed.out, nullptr, false);
+  ASSERT_TRUE(tasks.is_array()) << listed.out;
+  ASSERT_EQ(tasks.size(), 2u);
+  EXPECT_EQ(tasks[0]["name"], "One");
+  EXPECT_EQ(tasks[1]["id"], 2);
+  EXPECT_TRUE(tasks[1].contains("error"));
+}
+
+TEST_F(FailureReport, OutputThatCannotBeWrittenFails) {
+  ExpectFailure(runner_.RunWritingTo({"task", "list"}, "/dev/full"), "No space left on device");
+  ExpectFailure(runner_.RunWritingTo({"--help"}, "/dev/full"), "No space left on device");
+  ExpectFailure(runner_.Run({"dump", "--out", "/dev/full"}), "cannot write /dev/full: No space left on device");
+  ExpectFailure(runner_.Run({"dump", "--out", runner_.Dir()}), "Is a directory");
+}
+
+TEST_F(FailureReport, TheEventLogSaysWhatBecameOfAnEntry) {
+  ExpectFailure(runner_.Run({"log", "error", "101", "One"}), "the event log cannot be reached");
+  DatagramListener log(runner_.Dir() + "/no-syslog");
+  ASSERT_TRUE(log.bound());
+  ProgramResult written = runner_.Run({"log", "error", "101", "One"});
+  EXPECT_EQ(written.status, 0) << written.err;
+  EXPECT_NE(written.out.find("written"), std::string::npos) << written.out;
+  EXPECT_TRUE(log.Receive(2000).has_value());
+  ASSERT_EQ(runner_.Run({"settings", "set", "LogOnlyErrors", "1"}).status, 0);
+  ProgramResult dropped = runner_.Run({"log", "information", "101", "One"});
+  EXPECT_EQ(dropped.status, 0) << dropped.err;
+  EXPECT_NE(dropped.out.find("not written: LogOnlyErrors is set"), std::string::npos) << dropped.out;
+  EXPECT_FALSE(log.Receive(200).has_value());
+}
+
+}  // namespace
+}  // namespace zrcli_test
