@@ -356,8 +356,18 @@ void CompoundFile::FreeStreamSectors(const DirectoryEntry& entry) {
   }
 }
 
+// A damaged element can still be destroyed: what cannot be followed
+// below it (a tree that loops, a chain that leaves the file or ends early)
+// stays allocated, unreachable, rather than being freed on a guess that
+// might hand out sectors or entries still in use elsewhere.
 bool CompoundFile::DestroyChild(uint32_t storage, uint32_t id) {
-  std::vector<uint32_t> doomed = Subtree(id);
+  std::vector<uint32_t> doomed;
+  try {
+    doomed = Subtree(id);
+  } catch (const Failure& failure) {
+    if (failure.code != STG_E_DOCFILECORRUPT) throw;
+    doomed = {id};
+  }
   for (uint32_t element : doomed) {
     if (open_.count(element)) return false;
   }
@@ -368,11 +378,19 @@ bool CompoundFile::DestroyChild(uint32_t storage, uint32_t id) {
   nodes.Save();
   directory_->Put(storage, parent);
   for (uint32_t element : doomed) {
-    FreeStreamSectors(Entry(element));
+    FreeSectorsOf(element);
     directory_->Release(element);
     balanced_.erase(element);
   }
   return true;
+}
+
+void CompoundFile::FreeSectorsOf(uint32_t element) {
+  try {
+    FreeStreamSectors(Entry(element));
+  } catch (const Failure& failure) {
+    if (failure.code != STG_E_DOCFILECORRUPT) throw;
+  }
 }
 
 StreamData CompoundFile::OpenStreamData(uint32_t id) {

@@ -107,6 +107,7 @@ class CompoundFile {
   std::vector<uint32_t> Subtree(uint32_t id);
   void BalanceOnce(uint32_t storage);
   void FreeStreamSectors(const DirectoryEntry& entry);
+  void FreeSectorsOf(uint32_t element);
   template <typename Piece>
   void ForEachPiece(StreamData& stream, uint64_t offset, size_t size, Piece&& piece);
   void ReadRange(StreamData& stream, uint64_t offset, uint8_t* out, size_t size);

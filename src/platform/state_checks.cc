@@ -24,12 +24,14 @@ bool HasTrustedOwner(const struct stat& status) {
   return status.st_uid == geteuid() || status.st_uid == 0 || status.st_gid == SchedulerGroup();
 }
 
-// Group rights are fine for the scheduler group and for the caller's own.
+// Group rights are fine for the scheduler group, for the caller's own and
+// for root's (where no scheduler group exists, root's folders carry root's
+// group, whose members are trusted as root is).
 bool OnlyOwnerAndGroupMayChange(const struct stat& status, StateEntry kind) {
   const bool sticky_directory = kind == StateEntry::kDirectory && (status.st_mode & S_ISVTX);
   if ((status.st_mode & S_IWOTH) && !sticky_directory) return false;
   return !(status.st_mode & S_IWGRP) || status.st_gid == SchedulerGroup() || status.st_gid == getegid() ||
-         sticky_directory;
+         status.st_gid == 0 || sticky_directory;
 }
 
 void ReportRefusal(const std::string& path, const std::string& reason) {

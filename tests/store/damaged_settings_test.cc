@@ -142,5 +142,51 @@ TEST_F(DamagedSettingsTest, EveryOperationEndsAndKeepsItsWord) {
   }
 }
 
+// The directory entry of the last element named name (names in UTF-16).
+size_t LastEntryNamed(const std::string& bytes, const std::string& name) {
+  std::string wide;
+  for (const char c : name) wide += std::string{c, '\0'};
+  wide += std::string(2, '\0');
+  size_t found = std::string::npos;
+  for (size_t at = 512; at + 128 <= bytes.size(); at += 128) {
+    if (bytes.compare(at, wide.size(), wide) == 0) found = at;
+  }
+  return found;
+}
+
+TEST_F(DamagedSettingsTest, TaskWhoseStreamIsDamagedCanStillBeRemoved) {
+  struct Damage {
+    const char* name;
+    uint32_t size;   // the stream's size as its entry claims
+    uint32_t start;  // its first sector
+  };
+  const Damage damages[] = {
+      {"size past the stream's sectors", 0x00100000, 0},
+      {"first sector outside the file", 28, 0x00FFFFFF},
+  };
+  for (const Damage& damage : damages) {
+    std::string bytes = good_;
+    const size_t entry = LastEntryNamed(bytes, "Freq");
+    ASSERT_NE(entry, std::string::npos);
+    Put32(bytes, entry + 0x78, damage.size);
+    if (damage.start != 0) Put32(bytes, entry + 0x74, damage.start);
+    std::filesystem::remove(SettingsPath().string() + "-log");
+    WriteFileBytes(SettingsPath(), bytes);
+
+    CTaskConfig task;
+    ASSERT_NE(ConfigReadTask(2, task), 0u) << damage.name;
+    EXPECT_EQ(ConfigDeleteTask(2), 0u) << damage.name;
+    LONG* ids = ConfigGetAllTaskIDs();
+    ASSERT_NE(ids, nullptr);
+    EXPECT_EQ(ids[0], 1);
+    EXPECT_EQ(ids[1], 0);
+    ConfigRemoveAllIDs(ids);
+    EXPECT_EQ(ConfigReadTask(1, task), 0u) << damage.name;
+    EXPECT_EQ(task.GetName(), "first");
+    CTaskConfig third = SampleTask("third");
+    EXPECT_EQ(ConfigInsertTask(third), 3u) << damage.name;
+  }
+}
+
 }  // namespace
 }  // namespace zrsched::testing

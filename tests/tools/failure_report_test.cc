@@ -52,7 +52,9 @@ class FailureReport : public ::testing::Test {
 
 TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
   if (!CanSwitchUser()) GTEST_SKIP() << "needs root and the account nobody";
-  const std::string settings = "permission denied: " + runner_.RootDir() + "/Config/ZrSched.par";
+  // Setup keeps Config to the owner and the scheduler group: the folder is
+  // what an outsider is refused.
+  const std::string settings = "permission denied: " + runner_.RootDir() + "/Config";
   const std::string kernel = "permission denied: " + runner_.StateDir() + "/kernel";
   const struct {
     std::vector<std::string> args;
@@ -90,6 +92,13 @@ TEST_F(FailureReport, ListingsReportADamagedTaskAndGoOn) {
   EXPECT_EQ(tasks[0]["name"], "One");
   EXPECT_EQ(tasks[1]["id"], 2);
   EXPECT_TRUE(tasks[1].contains("error"));
+
+  // The damaged task can be removed, and the listing is whole again.
+  ProgramResult removed = runner_.Run({"task", "rm", "2"});
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  ProgramResult after = runner_.Run({"task", "list", "--json"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(nlohmann::json::parse(after.out, nullptr, false).size(), 1u) << after.out;
 }
 
 TEST_F(FailureReport, OutputThatCannotBeWrittenFails) {
