@@ -55,21 +55,21 @@ Cost Measure(const std::function<void()>& work) {
 int RunFresh(const std::string& kind, const std::string& where, int id) {
   Cost cost;
   bool ok = true;
-  if (kind == "store-read" || kind == "store-insert") {
+  CTaskConfig task = SampleTask(id);
+  Rename(task, CpuNow());
+  if (kind.starts_with("store-")) {
     SelectRoot(where);
     cost = Measure([&] {
-      CTaskConfig task = SampleTask(id);
-      ok = kind == "store-read" ? ConfigReadTask(id, task) == 0 : ConfigInsertTask(task) == static_cast<unsigned>(id);
+      if (kind == "store-read") ok = ConfigReadTask(id, task) == 0;
+      if (kind == "store-insert") ok = ConfigInsertTask(task) == static_cast<unsigned>(id);
+      if (kind == "store-modify") ok = ConfigModifyTask(id, task) == 0;
     });
   } else {
     cost = Measure([&] {
       SqliteWithTasks db(where, id);
-      CTaskConfig task = SampleTask(id);
-      if (kind == "sqlite-read") {
-        db.Read(id, task);
-      } else {
-        db.Insert(task);
-      }
+      if (kind == "sqlite-read") db.Read(id, task);
+      if (kind == "sqlite-insert") db.Insert(task);
+      if (kind == "sqlite-modify") db.Modify(id, task);
     });
   }
   std::printf("%lld %lld\n", static_cast<long long>(cost.wall_ns), static_cast<long long>(cost.cpu_ns));
@@ -152,29 +152,14 @@ void BM_Sqlite_FirstInsert(benchmark::State& state) {
   FinishCpu(state, cpu);
 }
 
-// Another process changes one task; this one, warm, then reads another.
-void ChangeInAnotherProcess(const std::function<void()>& change) {
-  const pid_t child = fork();
-  if (child == 0) {
-    change();
-    _exit(0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
-}
-
+// Another process (a fresh one, as the configuration program is) changes
+// one task; this one, warm, then reads another.
 void BM_Store_ReadAfterAnotherProcessChanged(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
   std::mt19937 random(6);
-  CTaskConfig changed = SampleTask(7);
-  int64_t iteration = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Rename(changed, ++iteration);
-    const unsigned int other = store.Pick(random);
-    ChangeInAnotherProcess([&] {
-      if (ConfigModifyTask(other, changed) != 0) _exit(1);
-    });
+    Fresh("store-modify", store.root(), static_cast<int>(store.Pick(random)));
     state.ResumeTiming();
     CTaskConfig task;
     if (ConfigReadTask(store.Pick(random), task) != 0) state.SkipWithError("read failed");
@@ -185,16 +170,9 @@ void BM_Sqlite_ReadAfterAnotherProcessChanged(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   SqliteWithTasks& db = Sqlite(n);
   std::mt19937 random(6);
-  CTaskConfig changed = SampleTask(7);
-  int64_t iteration = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    Rename(changed, ++iteration);
-    const int other = static_cast<int>(random() % n) + 1;
-    ChangeInAnotherProcess([&] {
-      SqliteWithTasks writer(db.path(), db.next_id());
-      writer.Modify(other, changed);
-    });
+    Fresh("sqlite-modify", db.path(), static_cast<int>(random() % n) + 1);
     state.ResumeTiming();
     CTaskConfig task;
     db.Read(static_cast<int>(random() % n) + 1, task);

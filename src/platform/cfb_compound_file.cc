@@ -93,15 +93,31 @@ HRESULT CompoundFile::Load() {
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
   file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), status.size);
-  if (!Remember(TakeSessionMemory(status, bytes))) {
+  std::unique_ptr<SessionMemory> memory = TakeSessionMemory(status);
+  if (memory && IsCurrent(*memory, status, bytes)) {
+    Resume(std::move(memory));
+  } else {
+    if (memory) KeepUnchangedPages(std::move(memory));
     Attach();
     TakeHints();
   }
   return S_OK;
 }
 
-bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
-  if (!memory || !memory->fat || !memory->directory || !memory->mini_fat) return false;
+// After another process's sessions, the pages they did not change are as
+// this process last saw them (the log tells which ones they changed), and
+// the trees this process knew balanced still are: sessions of the library
+// keep them so.
+void CompoundFile::KeepUnchangedPages(std::unique_ptr<SessionMemory> memory) {
+  const std::optional<std::vector<uint64_t>> changed = log_->PagesWrittenSince(memory->log);
+  if (!changed) return;
+  file_->AdoptCacheExcept(std::move(memory->pages), *changed);
+  balanced_ = std::move(memory->balanced);
+}
+
+// Goes on from what the last session in this process learned of the file,
+// which is unchanged since.
+void CompoundFile::Resume(std::unique_ptr<SessionMemory> memory) {
   fat_ = std::move(memory->fat);
   fat_->Rebind(*file_, header_);
   directory_ = std::move(memory->directory);
@@ -111,7 +127,6 @@ bool CompoundFile::Remember(std::unique_ptr<SessionMemory> memory) {
   balanced_ = std::move(memory->balanced);
   file_->AdoptCache(std::move(memory->pages));
   open_.insert(kRootEntry);
-  return true;
 }
 
 // Keeps what this session learned for the next one in this process, when
@@ -126,6 +141,7 @@ void CompoundFile::Remember() {
 void CompoundFile::Memorize() {
   auto memory = std::make_unique<SessionMemory>();
   memory->status = file_lock_.status();
+  memory->log = log_->Position();
   header_.Serialize(memory->header);
   memory->fat = std::move(fat_);
   memory->directory = std::move(directory_);

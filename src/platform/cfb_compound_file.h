@@ -101,7 +101,8 @@ class CompoundFile {
   void Attach();
   void TakeHints();
   SessionHints Hints();
-  bool Remember(std::unique_ptr<SessionMemory> memory);
+  void Resume(std::unique_ptr<SessionMemory> memory);
+  void KeepUnchangedPages(std::unique_ptr<SessionMemory> memory);
   void Remember();
   void Memorize();
   std::vector<uint32_t> Subtree(uint32_t id);

@@ -110,6 +110,12 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   dirty_.clear();
 }
 
+void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed) {
+  for (uint64_t page : changed) pages.erase(page);
+  std::erase_if(pages, [&](const auto& entry) { return entry.first >= stored_pages_; });
+  clean_ = std::move(pages);
+}
+
 void PagedFile::Discard() {
   dirty_.clear();
   clean_.clear();

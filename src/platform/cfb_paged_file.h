@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/cfb_write_ahead_log.h"
 
@@ -48,6 +49,9 @@ class PagedFile {
   // REQUIRES: no changed page left (after Commit).
   PageCache ReleaseCache() { return std::move(clean_); }
   void AdoptCache(PageCache pages) { clean_ = std::move(pages); }
+  // Takes the cached pages of an earlier state of the file, but those
+  // changed since and those past its end.
+  void AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed);
 
  private:
   uint8_t* Cached(uint64_t page);

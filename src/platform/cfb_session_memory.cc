@@ -19,17 +19,20 @@ std::list<std::unique_ptr<SessionMemory>>& Memories() {
 
 }  // namespace
 
-std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& status, const uint8_t header[512]) {
+std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& file) {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto& memories = Memories();
   for (auto it = memories.begin(); it != memories.end(); ++it) {
-    if (!(*it)->status.SameFile(status)) continue;
+    if (!(*it)->status.SameFile(file)) continue;
     std::unique_ptr<SessionMemory> memory = std::move(*it);
     memories.erase(it);
-    bool unchanged = memory->status == status && std::memcmp(memory->header, header, kHeaderSize) == 0;
-    return unchanged ? std::move(memory) : nullptr;
+    return memory;
   }
   return nullptr;
+}
+
+bool IsCurrent(const SessionMemory& memory, const FileStatus& status, const uint8_t header[512]) {
+  return memory.status == status && std::memcmp(memory.header, header, kHeaderSize) == 0;
 }
 
 void KeepSessionMemory(std::unique_ptr<SessionMemory> memory) {

@@ -20,11 +20,13 @@
 #include "platform/cfb_file_status.h"
 #include "platform/cfb_mini_fat.h"
 #include "platform/cfb_paged_file.h"
+#include "platform/cfb_write_ahead_log.h"
 
 namespace zrsched::cfb {
 
 struct SessionMemory {
   FileStatus status;
+  LogPosition log;  // where the log stood when the session ended
   uint8_t header[512];
   std::unique_ptr<Fat> fat;
   std::unique_ptr<Directory> directory;
@@ -33,9 +35,11 @@ struct SessionMemory {
   PagedFile::PageCache pages;
 };
 
-// The memory of the file with that status and header, removed from the
-// store; null when there is none.
-std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& status, const uint8_t header[512]);
+// The memory of that file, in whatever state it was taken, removed from
+// the store; null when there is none.
+std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& file);
+// Whether a memory is of the file as it is now: same status and header.
+bool IsCurrent(const SessionMemory& memory, const FileStatus& status, const uint8_t header[512]);
 // Keeps a memory (of a few files at most, the latest ones).
 void KeepSessionMemory(std::unique_ptr<SessionMemory> memory);
 

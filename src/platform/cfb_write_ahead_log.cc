@@ -256,11 +256,12 @@ bool WriteAheadLog::ReadHeader(Header* header) const {
   return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && header->end >= kHeaderBytes;
 }
 
-// The whole sessions of the log, oldest first, up to the first torn one.
-std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions() const {
+// The whole sessions of the log from offset from, oldest first, up to the
+// first torn one.
+std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t from) const {
   const size_t frame = FrameBytes(page_size_);
   std::vector<std::vector<uint8_t>> sessions;
-  for (uint64_t at = kHeaderBytes; end_ - at >= kHeadBytes + kTrailerBytes;) {
+  for (uint64_t at = from; at <= end_ && end_ - at >= kHeadBytes + kTrailerBytes;) {
     uint8_t head[kHeadBytes];
     if (ReadAt(fd_, head, sizeof head, at) != sizeof head) break;
     if (std::memcmp(head, kSessionMagic, sizeof kSessionMagic) != 0) break;
@@ -288,7 +289,7 @@ void WriteAheadLog::BringFileUpToDate(bool writable) {
     hints_ = settled->hints;
     return;
   }
-  std::vector<std::vector<uint8_t>> sessions = Sessions();
+  std::vector<std::vector<uint8_t>> sessions = Sessions(kHeaderBytes);
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
     summaries.emplace_back();
@@ -449,6 +450,21 @@ void WriteAheadLog::Stamp(const SessionHints& hints) {
   for (size_t i = 0; i < SessionHints::kBalancedKept; ++i) Put32(stamp + kStampBalancedAt + 4 * i, hints.balanced[i]);
   Put32(stamp + kStampSumAt, Checksum(salt_, stamp, kStampSumAt));
   WriteAt(fd_, stamp, sizeof stamp, StampAt(end_));
+}
+
+std::optional<std::vector<uint64_t>> WriteAheadLog::PagesWrittenSince(const LogPosition& from) const {
+  if (!hints_ || from.salt != salt_ || from.end < kHeaderBytes || from.end > end_) return std::nullopt;
+  std::vector<uint64_t> pages;
+  uint64_t reached = from.end;
+  for (const std::vector<uint8_t>& session : Sessions(from.end)) {
+    const uint8_t* frame = session.data() + kHeadBytes;
+    for (uint32_t i = 0; i < Get32(session.data() + kCountAt); ++i, frame += FrameBytes(page_size_)) {
+      pages.push_back(Get64(frame));
+    }
+    reached += session.size();
+  }
+  if (reached != end_) return std::nullopt;
+  return pages;
 }
 
 }  // namespace zrsched::cfb

@@ -40,6 +40,12 @@ struct SessionHints {
   std::array<uint32_t, kBalancedKept> balanced;
 };
 
+// A point in the log's history: its salt and where its sessions ended.
+struct LogPosition {
+  uint64_t salt = 0;
+  uint64_t end = 0;
+};
+
 class WriteAheadLog {
  public:
   // The changed pages of a session, in ascending page order.
@@ -71,11 +77,18 @@ class WriteAheadLog {
   // it; none when that is not known.
   const std::optional<SessionHints>& Hints() const { return hints_; }
 
+  // Where the log stands now.
+  LogPosition Position() const { return {salt_, end_}; }
+  // The pages the sessions written after from changed, when the file is as
+  // the library's last session left it and the log still holds every one
+  // of those sessions; none when that cannot be told.
+  std::optional<std::vector<uint64_t>> PagesWrittenSince(const LogPosition& from) const;
+
  private:
   struct Header;
   bool ReadHeader(Header* header) const;
   void BringFileUpToDate(bool writable);
-  std::vector<std::vector<uint8_t>> Sessions() const;
+  std::vector<std::vector<uint8_t>> Sessions(uint64_t from) const;
   void WriteSessions(const std::vector<std::vector<uint8_t>>& sessions);
   void Reset(uint32_t page_size);
   void WriteHeader(uint64_t end);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -38,6 +40,46 @@ TEST_F(ProcessSharingTest, TwoProcessesInsertingAtOnceGetDistinctNumbers) {
   std::vector<unsigned long> expected(2 * kPerProcess);
   for (size_t i = 0; i < expected.size(); ++i) expected[i] = i + 1;
   EXPECT_EQ(numbers, expected);
+}
+
+// A process that keeps what it read of the file sees every change another
+// process makes, however many sessions lie between and whatever they move.
+TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
+  for (const char* name : {"one", "two", "three"}) {
+    CTaskConfig task = testing::SampleTask(name);
+    ASSERT_LT(ConfigInsertTask(task), 0x80000000u);
+  }
+  for (int round = 0; round < 40; ++round) {
+    for (unsigned int id = 1; id <= 3; ++id) {
+      CTaskConfig task;
+      ASSERT_EQ(ConfigReadTask(id, task), 0u) << round;
+    }
+    const std::string renamed = "renamed " + std::to_string(round);
+    const pid_t child = fork();
+    if (child == 0) {
+      // Many sessions, some large, so that the log is emptied now and then.
+      CTaskConfig task = testing::SampleTask(renamed.c_str());
+      task.SetArgLine(CString(std::string(1000 + 100 * round, 'a').c_str()));
+      bool ok = ConfigModifyTask(2, task) == 0;
+      for (int i = 0; i < 3 && ok; ++i) {
+        CTaskConfig extra = testing::SampleTask("extra");
+        const unsigned int id = ConfigInsertTask(extra);
+        ok = id < 0x80000000u && ConfigDeleteTask(id) == 0;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << round;
+    CTaskConfig task;
+    ASSERT_EQ(ConfigReadTask(2, task), 0u) << round;
+    EXPECT_EQ(task.GetName(), renamed.c_str());
+    EXPECT_EQ(task.GetArgLine().GetLength(), 1000 + 100 * round);
+    for (unsigned int id : {1u, 3u}) {
+      ASSERT_EQ(ConfigReadTask(id, task), 0u) << round;
+      EXPECT_EQ(task.GetName(), id == 1 ? "one" : "three") << round;
+    }
+  }
 }
 
 TEST_F(ProcessSharingTest, FileHeldByAnotherProcessIsNeverReplaced) {
