@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "platform/descriptor.h"
 #include "platform/kernel_objects.h"
 #include "platform/posix_error.h"
 #include "platform/state_checks.h"
@@ -74,22 +75,6 @@ bool TrySetHoldLock(int fd, short type) {
   range.l_len = 1;
   return fcntl(fd, F_OFD_SETLK, &range) == 0;
 }
-
-// A descriptor that is closed unless handed over.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int get() const { return fd_; }
-  int Release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 void* MapFirstPage(int fd) {
   void* page = mmap(nullptr, kObjectPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/descriptor.h"
 #include "platform/file_calls.h"
 #include "platform/group_access.h"
 
@@ -28,27 +29,6 @@ FileOutcome OpenFailure() {
       return FileOutcome::kFailed;
   }
 }
-
-// A descriptor closed when it goes out of scope.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) files::Close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes it, answering whether everything written reached the file.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return files::Close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, std::string_view bytes) {
   for (size_t done = 0; done < bytes.size();) {

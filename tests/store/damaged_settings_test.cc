@@ -79,13 +79,7 @@ class DamagedSettingsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    CSchedConfig config;
-    config.SetMailServer("mail.example.org");
-    ASSERT_EQ(ConfigWriteScheduler(config), 0u);
-    for (const char* name : {"first", "second"}) {
-      CTaskConfig task = SampleTask(name);
-      ASSERT_LT(ConfigInsertTask(task), 0x80000000u);
-    }
+    WriteSampleSettings();
     good_ = ReadFileBytes(SettingsPath());
   }
 

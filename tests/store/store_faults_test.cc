@@ -123,14 +123,7 @@ class StoreFaultsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    CSchedConfig config;
-    config.SetMailServer("mail.example.org");
-    ASSERT_EQ(ConfigWriteScheduler(config), 0u);
-    for (const char* name : {"first", "second"}) {
-      CTaskConfig task = SampleTask(name);
-      const unsigned int id = ConfigInsertTask(task);
-      ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
-    }
+    WriteSampleSettings();
     baseline_settings_ = ReadFileBytes(SettingsPath());
     baseline_last_runs_ = ReadFileBytes(LastRunPath());
   }

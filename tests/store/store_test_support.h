@@ -20,6 +20,7 @@
 #include "platform/com_ptr.h"
 #include "platform/structured_storage.h"
 #include "support/temp_state_dir.h"
+#include "zrsched/config_store.h"
 #include "zrsched/task_config.h"
 
 namespace zrsched::testing {
@@ -58,6 +59,20 @@ class StoreTest : public ::testing::Test {
     std::filesystem::create_directory(root_ / "Config");
     g_szZEDORIR = CString(root_.string()) + "\\Config\\ZrSched.par";
     g_sLastRunDat = CString(root_.string()) + "\\Config\\LastRun.dat";
+  }
+
+  // Settings of the scheduler (mail server "mail.example.org") and tasks 1
+  // "first" and 2 "second", each with a last run.
+  void WriteSampleSettings() const {
+    CSchedConfig config;
+    config.SetMailServer("mail.example.org");
+    ASSERT_EQ(ConfigWriteScheduler(config), 0u);
+    for (const char* name : {"first", "second"}) {
+      CTaskConfig task = SampleTask(name);
+      const unsigned int id = ConfigInsertTask(task);
+      ASSERT_LT(id, 0x80000000u);
+      ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
+    }
   }
 
   std::filesystem::path SettingsPath() const { return root_ / "Config" / "ZrSched.par"; }
