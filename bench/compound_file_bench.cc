@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,18 +73,31 @@ size_t ReadAll(IStorage* storage) {
   return bytes;
 }
 
-// The file of `count` tasks, made once per run.
+std::string PathOf(int count) {
+  return (std::filesystem::temp_directory_path() /
+          ("zrcfb-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".par"))
+      .string();
+}
+
+// The file of `count` tasks, made once per run by another process, so that
+// the timed process knows of it only what it reads.
 std::string FileOf(int count) {
   static std::map<int, std::string> files;
   auto& path = files[count];
   if (!path.empty()) return path;
-  path = (std::filesystem::temp_directory_path() / ("zrcfb-bench-" + std::to_string(getpid()) + "-" +
-                                                    std::to_string(count) + ".par"))
-             .string();
-  ComPtr<IStorage> root, tasks;
-  Check(StgCreateDocfile(Wide(path).c_str(), 0x1012, 0, root.Receive()), "StgCreateDocfile");
-  Check(root->CreateStorage(u"Tasks", 0x1012, 0, 0, tasks.Receive()), "CreateStorage");
-  for (int number = 1; number <= count; ++number) WriteTask(tasks.Get(), number);
+  path = PathOf(count);
+  const pid_t child = fork();
+  if (child == 0) {
+    ComPtr<IStorage> root, tasks;
+    Check(StgCreateDocfile(Wide(path).c_str(), 0x1012, 0, root.Receive()), "StgCreateDocfile");
+    Check(root->CreateStorage(u"Tasks", 0x1012, 0, 0, tasks.Receive()), "CreateStorage");
+    for (int number = 1; number <= count; ++number) WriteTask(tasks.Get(), number);
+    tasks.Reset();
+    root.Reset();
+    _exit(0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
   return path;
 }
 
@@ -146,10 +160,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (int count : {10, 1000, 10000}) {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("zrcfb-bench-" + std::to_string(getpid()) + "-" + std::to_string(count) + ".par"))
-                           .string();
-    std::filesystem::remove(path);
+    std::filesystem::remove(PathOf(count));
+    std::filesystem::remove(PathOf(count) + "-log");
   }
   return 0;
 }
