@@ -28,9 +28,14 @@ bool ProvesDamage(HRESULT hr) {
 HRESULT CreateSettingsFile(const std::u16string& path, ComPtr<IStorage>* root) {
   HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
   if (FAILED(hr)) return hr;
-  // The file holds passwords: the scheduler's accounts only.
-  RestrictToSchedulerGroup(ToHostPath(g_szZEDORIR), kSchedulerReadWrite);
-  hr = (*root)->Commit(STGC_DEFAULT);
+  // The file holds passwords: the scheduler's accounts only, or nothing is
+  // stored in it.
+  if (!RestrictToSchedulerGroup(ToHostPath(g_szZEDORIR), kSchedulerReadWrite)) {
+    (*root)->Revert();
+    hr = STG_E_ACCESSDENIED;
+  } else {
+    hr = (*root)->Commit(STGC_DEFAULT);
+  }
   if (FAILED(hr)) root->Reset();
   return hr;
 }

@@ -74,16 +74,22 @@ TEST(SchedulerWideHolidays, CreatedOnceAtTheFirstTestOfAnyThread) {
   EXPECT_EXIT(std::exit(FirstTestsFromManyThreads()), ::testing::ExitedWithCode(0), "");
 }
 
+// Writes 14/07/2006 as the scheduler-wide holiday list; 0 when task, which
+// uses that list, then finds the day excluded.
+int WriteOneHolidayAndSeeIt(CSchedConfig& written, const CTaskConfig& task) {
+  written.SetHolidayList(Holidays({"14/07/2006"}));
+  if (ConfigWriteScheduler(written) != 0) return 2;
+  return task.Exclusion(Local("14/07/2006 10:00:00")) == 1 ? 0 : 3;
+}
+
 // 0 when the holidays of the settings file apply, read once: a list written
 // after the first test is not seen.
 int ReadOnceFromTheSettingsFile() {
   ScopedTz zone("UTC");
   ScopedSchedulerRoot root;
   CSchedConfig written;
-  written.SetHolidayList(Holidays({"14/07/2006"}));
-  if (ConfigWriteScheduler(written) != 0) return 2;
   const CTaskConfig task = TaskWithGlobalHolidays();
-  if (task.Exclusion(Local("14/07/2006 10:00:00")) != 1) return 3;
+  if (const int failed = WriteOneHolidayAndSeeIt(written, task)) return failed;
   written.SetHolidayList(Holidays({"14/07/2006", "15/08/2006"}));
   if (ConfigWriteScheduler(written) != 0) return 4;
   return task.Exclusion(Local("15/08/2006 10:00:00")) == 0 ? 0 : 1;
@@ -122,10 +128,8 @@ int CreatedAgainAfterSetBackToNull() {
   ScopedTz zone("UTC");
   ScopedSchedulerRoot root;
   CSchedConfig written;
-  written.SetHolidayList(Holidays({"14/07/2006"}));
-  if (ConfigWriteScheduler(written) != 0) return 2;
   const CTaskConfig task = TaskWithGlobalHolidays();
-  if (task.Exclusion(Local("14/07/2006 10:00:00")) != 1) return 3;
+  if (const int failed = WriteOneHolidayAndSeeIt(written, task)) return failed;
   // The caller that drops the pointer takes the settings over.
   const std::unique_ptr<CSchedConfig> dropped(CTaskConfig::s_pSchedConfig);
   CTaskConfig::s_pSchedConfig = nullptr;
