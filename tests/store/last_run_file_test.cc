@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/file_calls.h"
+#include "platform/posix/file_calls.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"

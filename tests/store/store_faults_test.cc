@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_calls.h"
+#include "platform/posix/file_calls.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"
 

@@ -1,0 +1,114 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <vector>
+
+#include "platform/posix/descriptor.h"
+#include "platform/posix/file_calls.h"
+#include "platform/group_access.h"
+
+namespace zrsched {
+namespace {
+
+int64_t Nanoseconds(const struct timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+FileOutcome OpenFailure() {
+  switch (errno) {
+    case ENOENT:
+      return FileOutcome::kMissing;
+    case EACCES:
+    case EPERM:
+    case ELOOP:  // a link, which is never followed
+      return FileOutcome::kNotPermitted;
+    default:
+      return FileOutcome::kFailed;
+  }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = files::Write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const Descriptor fd(files::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && files::Sync(fd.get()) == 0;
+}
+
+// Writes the replacement of path, durable, under its fixed name.
+bool WriteReplacement(const std::string& replacement, std::string_view bytes, mode_t mode) {
+  // A replacement left by an interrupted writer may belong to another
+  // account or be a link: it is removed, never reused.
+  if (files::Remove(replacement.c_str()) != 0 && errno != ENOENT) return false;
+  Descriptor fd(files::Open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return fd.get() >= 0 && RestrictToSchedulerGroup(fd.get(), mode) && WriteAll(fd.get(), bytes) &&
+         files::Sync(fd.get()) == 0 && fd.Close();
+}
+
+}  // namespace
+
+std::string ReplacementPath(const std::string& path) { return path + ".new"; }
+
+int64_t FileClockNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+FileOutcome StateOfFile(const std::string& path, FileState* state) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return OpenFailure();
+  *state = FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                     static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+  return FileOutcome::kDone;
+}
+
+FileOutcome ScanFile(const std::string& path, size_t block_size,
+                     const std::function<bool(std::string_view block)>& consume) {
+  const Descriptor fd(files::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return OpenFailure();
+  std::vector<char> block(block_size);
+  for (off_t at = 0;;) {
+    const ssize_t got = files::ReadAt(fd.get(), block.data(), block.size(), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FileOutcome::kFailed;
+    if (got == 0 || !consume(std::string_view(block.data(), static_cast<size_t>(got)))) return FileOutcome::kDone;
+    at += got;
+  }
+}
+
+FileOutcome ReadWholeFile(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  return ScanFile(path, 64 * 1024, [&](std::string_view block) {
+    bytes->append(block);
+    return true;
+  });
+}
+
+FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode) {
+  const std::string replacement = ReplacementPath(path);
+  if (!WriteReplacement(replacement, bytes, mode) || files::Rename(replacement.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    files::Remove(replacement.c_str());
+    errno = error;
+    return OpenFailure() == FileOutcome::kNotPermitted ? FileOutcome::kNotPermitted : FileOutcome::kFailed;
+  }
+  // The new name is in place; it is the change only once the folder holding
+  // it is on disk.
+  return SyncFolderOf(path) ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+}  // namespace zrsched
