@@ -10,7 +10,10 @@
 #include "zrsched/cstring.h"
 #include "zrsched/export.h"
 
+#ifndef _WIN32
+// The C runtime of Windows has its own.
 typedef int32_t __time32_t;
+#endif
 
 class ZRSCHED_API CTimeSpan {
  public:

@@ -8,6 +8,9 @@
 #include "zrsched/export.h"
 #include "zrsched/win_types.h"
 
+// On Windows the system's own calls answer, declared by windows.h.
+#ifndef _WIN32
+
 struct SECURITY_ATTRIBUTES;
 
 // Makes the folder `path` (its parent must exist) for the owner and the
@@ -19,3 +22,5 @@ struct SECURITY_ATTRIBUTES;
 // ERROR_ALREADY_EXISTS (the folder is left as it is), ERROR_PATH_NOT_FOUND,
 // ERROR_ACCESS_DENIED.
 ZRSCHED_API BOOL CreateDirectoryA(LPCSTR path, const struct SECURITY_ATTRIBUTES* attributes);
+
+#endif  // _WIN32

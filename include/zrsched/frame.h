@@ -18,12 +18,14 @@ ZRSCHED_API unsigned int OnWindows2000();
 ZRSCHED_API unsigned int OnWindowsXP();
 ZRSCHED_API unsigned int OnWindowsServer2003();
 
-// Event types.
+#ifndef _WIN32
+// Event types (the system's own on Windows).
 inline constexpr unsigned short EVENTLOG_ERROR_TYPE = 0x0001;
 inline constexpr unsigned short EVENTLOG_WARNING_TYPE = 0x0002;
 inline constexpr unsigned short EVENTLOG_INFORMATION_TYPE = 0x0004;
 inline constexpr unsigned short EVENTLOG_AUDIT_SUCCESS = 0x0008;
 inline constexpr unsigned short EVENTLOG_AUDIT_FAILURE = 0x0010;
+#endif
 
 // Writes an entry of the library's message table (ids 100 to 116) to the
 // event log under the source "ZIRivurirez", with up to three insertion

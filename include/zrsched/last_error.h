@@ -9,5 +9,10 @@
 #include "zrsched/export.h"
 #include "zrsched/win_types.h"
 
+// On Windows the system's own calls answer, declared by windows.h.
+#ifndef _WIN32
+
 ZRSCHED_API DWORD GetLastError();
 ZRSCHED_API void SetLastError(DWORD error);
+
+#endif  // _WIN32

@@ -7,9 +7,13 @@
 
 #include "zrsched/export.h"
 
+#ifdef _WIN32
+#include "zrsched/win_types.h"
+#else
 // Message box styles and answers, as the handler receives and returns them.
 inline constexpr unsigned int MB_OK = 0x00000000;
 inline constexpr int IDOK = 1;
+#endif
 
 // text is 8-bit text in the ANSI code page (ISO 8859-1); type is the box's
 // style (MB_OK). Returns the button chosen (IDOK).

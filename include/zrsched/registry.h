@@ -30,6 +30,9 @@
 #include "zrsched/export.h"
 #include "zrsched/win_types.h"
 
+// On Windows the system's own calls answer, declared by windows.h.
+#ifndef _WIN32
+
 struct SECURITY_ATTRIBUTES;
 
 typedef struct HKEY__* HKEY;
@@ -105,3 +108,5 @@ ZRSCHED_API LONG RegEnumValueA(HKEY key, DWORD index, LPSTR value_name, DWORD* v
 // Releases a handle. Closing HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER does
 // nothing; an unknown handle answers ERROR_INVALID_HANDLE.
 ZRSCHED_API LONG RegCloseKey(HKEY key);
+
+#endif  // _WIN32

@@ -20,6 +20,9 @@
 #include "zrsched/export.h"
 #include "zrsched/win_types.h"
 
+// On Windows the system's own calls answer, declared by windows.h.
+#ifndef _WIN32
+
 typedef struct SC_HANDLE__* SC_HANDLE;
 
 inline constexpr DWORD SC_MANAGER_CONNECT = 0x0001;
@@ -90,3 +93,5 @@ ZRSCHED_API BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD service_type, DWO
                                       LPCSTR account, LPCSTR password, LPCSTR display_name);
 
 ZRSCHED_API BOOL CloseServiceHandle(SC_HANDLE handle);
+
+#endif  // _WIN32

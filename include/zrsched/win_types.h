@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+#ifdef _WIN32
+// On Windows the system's own types; its headers also give TRUE, FALSE,
+// INFINITE, SUCCEEDED and FAILED.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// winbase.h keeps an old macro that would rename CTime::GetCurrentTime.
+#undef GetCurrentTime
+#else
 typedef int BOOL;
 typedef uint8_t BYTE;
 typedef uint16_t WORD;
@@ -35,3 +45,5 @@ inline constexpr DWORD INFINITE = 0xFFFFFFFF;
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+#endif

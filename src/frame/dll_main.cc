@@ -1,17 +1,15 @@
 #include "frame/dll_main.h"
 
-#include <dlfcn.h>
-
 #include "frame/globals.h"
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
 #include "zrsched/frame.h"
 
-// The globals are defined here, before the object that runs process attach,
-// so that they exist before attach and outlive detach.
-CString g_szZEDORIR;
-CString g_sLastRunDat;
-HANDLE g_hReadWriteMutex = nullptr;
+// The globals are constant-initialised, so they are ready before the loader
+// calls DllMain, whenever that is.
+constinit CString g_szZEDORIR;
+constinit CString g_sLastRunDat;
+constinit HANDLE g_hReadWriteMutex = nullptr;
 
 namespace {
 
@@ -35,23 +33,9 @@ void ProcessDetach() {
   zrsched::CloseSharedData();
 }
 
-HINSTANCE ThisModule() {
-  Dl_info info = {};
-  return dladdr(reinterpret_cast<void*>(&ProcessAttach), &info) ? info.dli_fbase : nullptr;
-}
-
-// Stands in for the loader. Attach relies only on what is ready before any
-// dynamic initialisation: constant-initialised globals and function-local
-// statics of the registry and kernel-object stand-ins.
-struct LoadedModule {
-  LoadedModule() { DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr); }
-  ~LoadedModule() { DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr); }
-};
-LoadedModule g_loaded_module;
-
 }  // namespace
 
-BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) ProcessAttach();
   if (reason == DLL_PROCESS_DETACH) ProcessDetach();
   return TRUE;

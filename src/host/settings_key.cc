@@ -14,7 +14,7 @@ class SettingsKey {
  public:
   SettingsKey(HKEY root, bool create) {
     const LONG result =
-        create ? RegCreateKeyExA(root, kSettingsKey, 0, "", REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+        create ? RegCreateKeyExA(root, kSettingsKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
                                  &key_, nullptr)
                : RegOpenKeyExA(root, kSettingsKey, 0, KEY_ALL_ACCESS, &key_);
     if (result != ERROR_SUCCESS) key_ = nullptr;

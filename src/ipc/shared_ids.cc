@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 #include "ipc/shared_block.h"
 #include "zrsched/shared_ids.h"
@@ -16,7 +17,7 @@ Field Read(Field SharedIdentifiers::*field) {
 }
 
 template <typename Field>
-void Write(Field SharedIdentifiers::*field, Field value) {
+void Write(Field SharedIdentifiers::*field, std::type_identity_t<Field> value) {
   const SharedDataUse use;
   if (use.block()) std::atomic_ref<Field>(use.block()->ids.*field).store(value, std::memory_order_relaxed);
 }
@@ -50,10 +51,10 @@ void Interface_SetInd_ID_Process(void* process) {
 void* Interface_GetInd_ID_Process() { return zrsched::Widened(zrsched::Read(&SharedIdentifiers::ind_id_process)); }
 
 void Interface_SetConfigHWND(HWND window) { zrsched::Write(&SharedIdentifiers::config_hwnd, zrsched::Low32(window)); }
-HWND Interface_GetConfigHWND() { return zrsched::Widened(zrsched::Read(&SharedIdentifiers::config_hwnd)); }
+HWND Interface_GetConfigHWND() { return static_cast<HWND>(zrsched::Widened(zrsched::Read(&SharedIdentifiers::config_hwnd))); }
 
 void Interface_SetIndHWND(HWND window) { zrsched::Write(&SharedIdentifiers::ind_hwnd, zrsched::Low32(window)); }
-HWND Interface_GetIndHWND() { return zrsched::Widened(zrsched::Read(&SharedIdentifiers::ind_hwnd)); }
+HWND Interface_GetIndHWND() { return static_cast<HWND>(zrsched::Widened(zrsched::Read(&SharedIdentifiers::ind_hwnd))); }
 
 void Interface_SetIndicatorPID(DWORD pid) { zrsched::Write(&SharedIdentifiers::indicator_pid, pid); }
 DWORD Interface_GetIndicatorPID() { return zrsched::Read(&SharedIdentifiers::indicator_pid); }

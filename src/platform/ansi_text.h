@@ -8,10 +8,14 @@
 #include <string>
 
 #include "zrsched/cstring.h"
+#include "zrsched/win_types.h"
 
 namespace zrsched {
 
-std::u16string AnsiToWide(const CString& text);
-CString WideToAnsi(const char16_t* text);
+// A text of the system's wide characters (UTF-16 code units).
+using WideText = std::basic_string<WCHAR>;
+
+WideText AnsiToWide(const CString& text);
+CString WideToAnsi(const WCHAR* text);
 
 }  // namespace zrsched

@@ -14,6 +14,9 @@
 
 #include "zrsched/win_types.h"
 
+// On Windows the system's own event log answers, and a source's messages
+// are the message table of the module its registration names.
+
 // The messages of an event source: the text of an id (with %1, %2, ... for
 // its insertion strings), or null for an id it does not know.
 typedef const char* (*EVENT_MESSAGE_LOOKUP)(DWORD event_id);
@@ -22,6 +25,8 @@ typedef const char* (*EVENT_MESSAGE_LOOKUP)(DWORD event_id);
 // registration names its message file on Windows. Without it, entries show
 // the id and the insertion strings only.
 void RegisterEventMessageTable(LPCSTR source, EVENT_MESSAGE_LOOKUP lookup);
+
+#ifndef _WIN32
 
 // A handle for writing entries of source on this machine (server null or
 // empty); null with ERROR_INVALID_PARAMETER for a missing source name.
@@ -33,3 +38,5 @@ BOOL DeregisterEventSource(HANDLE event_log);
 // is unknown or the entry could not be sent.
 BOOL ReportEventA(HANDLE event_log, WORD type, WORD category, DWORD event_id, void* user_sid, WORD string_count,
                   DWORD data_size, LPCSTR* strings, void* raw_data);
+
+#endif  // _WIN32

@@ -6,17 +6,23 @@
 
 #include <string>
 
-#include <sys/types.h>
-
 namespace zrsched {
 
-inline constexpr mode_t kSchedulerReadWrite = 0660;
-inline constexpr mode_t kSchedulerReadOnly = 0640;
+// Who may use a file: permission bits for its owner, the scheduler group
+// and everyone else, as POSIX writes them. On Windows the owner's and the
+// group's bits become the file's access list.
+using FilePermissions = unsigned int;
+
+inline constexpr FilePermissions kSchedulerReadWrite = 0660;
+inline constexpr FilePermissions kSchedulerReadOnly = 0640;
 
 // Hands the file to the scheduler group and sets its mode. Answers whether
 // the mode could be set; a group change that the caller may not make is
 // passed over (the file then keeps the caller's group).
-bool RestrictToSchedulerGroup(int fd, mode_t mode);
-bool RestrictToSchedulerGroup(const std::string& path, mode_t mode);
+bool RestrictToSchedulerGroup(const std::string& path, FilePermissions permissions);
+#ifndef _WIN32
+// The same for a file the stand-ins hold open.
+bool RestrictToSchedulerGroup(int fd, FilePermissions permissions);
+#endif
 
 }  // namespace zrsched

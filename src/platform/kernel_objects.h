@@ -17,6 +17,11 @@
 #include "zrsched/last_error.h"
 #include "zrsched/win_types.h"
 
+// On Windows the system's own objects answer.
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 struct SECURITY_ATTRIBUTES {
   DWORD nLength;
   void* lpSecurityDescriptor;
@@ -75,3 +80,4 @@ BOOL SetEvent(HANDLE event);
 BOOL ResetEvent(HANDLE event);
 BOOL CloseHandle(HANDLE handle);
 
+#endif  // _WIN32

@@ -4,15 +4,14 @@
 // every "\n" written reaches the file as "\r\n". A file error throws a
 // CFileException.
 
-#include <sys/types.h>
-
 #include <cstdio>
 
+#include "platform/group_access.h"
 #include "zrsched/cstring.h"
 #include "zrsched/win_types.h"
 
 struct CFileException {
-  int m_lOsError;  // the errno of the failing call
+  int m_lOsError;  // the failing call's errno (on Windows, GetLastError for an open)
 };
 
 class CStdioFile {
@@ -24,7 +23,7 @@ class CStdioFile {
   // Opens path ("\" separators allowed) as flags say; modeCreate makes the
   // file afresh, replacing an older one, open to its owner and the
   // scheduler group with the given permission bits.
-  CStdioFile(const CString& path, UINT flags, mode_t permissions);
+  CStdioFile(const CString& path, UINT flags, zrsched::FilePermissions permissions);
   CStdioFile(const CStdioFile&) = delete;
   CStdioFile& operator=(const CStdioFile&) = delete;
   // Closes the file if Close was not called, ignoring errors.

@@ -12,6 +12,11 @@
 
 #include "zrsched/win_types.h"
 
+// On Windows the system's own structured storage (ole32) answers.
+#ifdef _WIN32
+#include <objbase.h>
+#else
+
 // Access and sharing modes (grfMode).
 inline constexpr DWORD STGM_READ = 0x00000000;
 inline constexpr DWORD STGM_WRITE = 0x00000001;
@@ -160,3 +165,5 @@ HRESULT StgCreateDocfile(const WCHAR* pwcsName, DWORD grfMode, DWORD reserved, I
 // dwMemContext must be 1 (MEMCTX_TASK).
 HRESULT CoGetMalloc(DWORD dwMemContext, IMalloc** ppMalloc);
 void CoTaskMemFree(void* pv);
+
+#endif  // _WIN32

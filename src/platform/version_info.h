@@ -6,6 +6,11 @@
 
 #include "zrsched/win_types.h"
 
+// On Windows the system answers; the test hooks exist only for the stand-in.
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 struct OSVERSIONINFOA {
   DWORD dwOSVersionInfoSize;  // must be sizeof(OSVERSIONINFOA), 148
   DWORD dwMajorVersion;
@@ -31,3 +36,5 @@ void ReportVersionForTesting(DWORD platform_id, DWORD major, DWORD minor);
 void ReportRealVersion();
 
 }  // namespace zrsched
+
+#endif  // _WIN32

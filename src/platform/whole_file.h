@@ -7,12 +7,12 @@
 // writers of one file; a replacement left by an interrupted writer is
 // removed by the next one. Links are never followed.
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/group_access.h"
 
 namespace zrsched {
 
@@ -20,7 +20,8 @@ enum class FileOutcome {
   kDone,
   kMissing,       // there is no such file
   kNotPermitted,  // the file is there but may not be opened (or is a link)
-  kFailed,        // the file could not be read or written (errno tells)
+  kFailed,        // the file could not be read or written (errno, or GetLastError on Windows, tells)
+  kNameTaken,     // another file already has the name asked for
 };
 
 // Who the file is and when it last changed.
@@ -46,7 +47,10 @@ FileOutcome ReadWholeFile(const std::string& path, std::string* bytes);
 // durable. On a failure the file at path is as it was, except when only
 // the folder could not be synced: the new file is then in place but might
 // not outlive a crash.
-FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode);
+FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, FilePermissions permissions);
+
+// Gives the file at path the name target, unless a file has that name.
+FileOutcome RenameWithoutReplacing(const std::string& path, const std::string& target);
 
 // The name a replacement of path is written under.
 std::string ReplacementPath(const std::string& path);

@@ -5,6 +5,11 @@
 
 #include "platform/kernel_objects.h"
 
+// On Windows the system's own codes.
+#ifdef _WIN32
+#include <windows.h>
+#else
+
 inline constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 inline constexpr DWORD ERROR_OUTOFMEMORY = 14;
 inline constexpr DWORD ERROR_DISK_FULL = 112;
@@ -21,3 +26,5 @@ inline constexpr DWORD ERROR_SERVICE_DOES_NOT_EXIST = 1060;
 inline constexpr DWORD ERROR_DATABASE_DOES_NOT_EXIST = 1065;
 inline constexpr DWORD ERROR_SERVICE_EXISTS = 1073;
 inline constexpr DWORD ERROR_NONE_MAPPED = 1332;
+
+#endif  // _WIN32

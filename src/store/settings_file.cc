@@ -25,7 +25,7 @@ bool ProvesDamage(HRESULT hr) {
 
 // The new, empty file is made durable at once: it stays whatever becomes
 // of the operation that made it.
-HRESULT CreateSettingsFile(const std::u16string& path, ComPtr<IStorage>* root) {
+HRESULT CreateSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
   HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
   if (FAILED(hr)) return hr;
   // The file holds passwords: the scheduler's accounts only, or nothing is
@@ -43,7 +43,7 @@ HRESULT CreateSettingsFile(const std::u16string& path, ComPtr<IStorage>* root) {
 // Opens the settings file, creating it when there is none and replacing
 // it when it is damaged.
 HRESULT OpenOrCreateSettingsFile(ComPtr<IStorage>* root) {
-  const std::u16string path = AnsiToWide(g_szZEDORIR);
+  const WideText path = AnsiToWide(g_szZEDORIR);
   const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kOpenReadWrite, nullptr, 0, root->Receive());
   if (SUCCEEDED(hr)) return hr;
   if (hr == STG_E_FILENOTFOUND) return CreateSettingsFile(path, root);
@@ -80,7 +80,7 @@ ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name) {
 }
 
 void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count) {
-  const std::u16string wide_name = AnsiToWide(name);
+  const WideText wide_name = AnsiToWide(name);
   ComPtr<IStream> stream;
   const HRESULT opened = storage->OpenStream(wide_name.c_str(), nullptr, kOpenReadWrite, 0, stream.Receive());
   if (opened == STG_E_FILENOTFOUND) {
@@ -92,7 +92,7 @@ void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes,
 }
 
 void WriteStreamAtStart(IStream* stream, const void* bytes, ULONG count) {
-  CheckStorageCall(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr));
+  CheckStorageCall(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
   if (count == 0) return;
   ULONG written = 0;
   CheckStorageCall(stream->Write(bytes, count, &written));
@@ -106,7 +106,7 @@ void WriteStream(IStorage* storage, const CString& name, const CString& value) {
 
 ULONG ReadStreamBytes(IStream* stream, void* buffer, ULONG count) {
   ULONG read = 0;
-  CheckStorageCall(stream->Seek(LARGE_INTEGER{0}, STREAM_SEEK_SET, nullptr));
+  CheckStorageCall(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
   CheckStorageCall(stream->Read(buffer, count, &read));
   if (read > count) ThrowStorageFailure(STG_E_READFAULT);
   return read;

@@ -7,7 +7,7 @@
 
 namespace zrsched {
 
-bool RestrictToSchedulerGroup(int fd, mode_t mode) {
+bool RestrictToSchedulerGroup(int fd, FilePermissions mode) {
   // The mode goes first, so that the file is never open to a new group
   // with wider rights than it ends with.
   if (fchmod(fd, mode) != 0) return false;
@@ -15,7 +15,7 @@ bool RestrictToSchedulerGroup(int fd, mode_t mode) {
   return true;
 }
 
-bool RestrictToSchedulerGroup(const std::string& path, mode_t mode) {
+bool RestrictToSchedulerGroup(const std::string& path, FilePermissions mode) {
   if (chmod(path.c_str(), mode) != 0) return false;
   [[maybe_unused]] const int ignored = chown(path.c_str(), static_cast<uid_t>(-1), SchedulerGroup());
   return true;

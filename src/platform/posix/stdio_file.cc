@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <string>
-#include <utility>
 
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
@@ -24,7 +22,7 @@ int OpenFlags(UINT flags) {
 
 }  // namespace
 
-CStdioFile::CStdioFile(const CString& path, UINT flags, mode_t permissions) {
+CStdioFile::CStdioFile(const CString& path, UINT flags, zrsched::FilePermissions permissions) {
   const int fd = open(zrsched::ToHostPath(path).c_str(), OpenFlags(flags), permissions);
   if (fd < 0) ThrowFileError();
   // An older file of that name keeps its own mode through O_TRUNC.
@@ -39,22 +37,4 @@ CStdioFile::CStdioFile(const CString& path, UINT flags, mode_t permissions) {
     close(fd);
     throw CFileException{error};
   }
-}
-
-CStdioFile::~CStdioFile() {
-  if (file_) std::fclose(file_);
-}
-
-void CStdioFile::WriteString(const char* text) {
-  std::string line;
-  for (; *text; ++text) {
-    if (*text == '\n') line.push_back('\r');
-    line.push_back(*text);
-  }
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) ThrowFileError();
-}
-
-void CStdioFile::Close() {
-  FILE* const file = std::exchange(file_, nullptr);
-  if (file && std::fclose(file) != 0) ThrowFileError();
 }

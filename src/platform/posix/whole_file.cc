@@ -49,7 +49,7 @@ bool SyncFolderOf(const std::string& path) {
 }
 
 // Writes the replacement of path, durable, under its fixed name.
-bool WriteReplacement(const std::string& replacement, std::string_view bytes, mode_t mode) {
+bool WriteReplacement(const std::string& replacement, std::string_view bytes, FilePermissions mode) {
   // A replacement left by an interrupted writer may belong to another
   // account or be a link: it is removed, never reused.
   if (files::Remove(replacement.c_str()) != 0 && errno != ENOENT) return false;
@@ -60,7 +60,11 @@ bool WriteReplacement(const std::string& replacement, std::string_view bytes, mo
 
 }  // namespace
 
-std::string ReplacementPath(const std::string& path) { return path + ".new"; }
+FileOutcome RenameWithoutReplacing(const std::string& path, const std::string& target) {
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return FileOutcome::kDone;
+  if (errno == EEXIST) return FileOutcome::kNameTaken;
+  return OpenFailure();
+}
 
 int64_t FileClockNow() {
   struct timespec now;
@@ -90,15 +94,7 @@ FileOutcome ScanFile(const std::string& path, size_t block_size,
   }
 }
 
-FileOutcome ReadWholeFile(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  return ScanFile(path, 64 * 1024, [&](std::string_view block) {
-    bytes->append(block);
-    return true;
-  });
-}
-
-FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, mode_t mode) {
+FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, FilePermissions mode) {
   const std::string replacement = ReplacementPath(path);
   if (!WriteReplacement(replacement, bytes, mode) || files::Rename(replacement.c_str(), path.c_str()) != 0) {
     const int error = errno;
