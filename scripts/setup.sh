@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in scripts/packages.txt that are not
-# present yet. Needs root when something is missing.
+# Installs the Debian packages listed in scripts/packages.txt (or in the
+# list given as argument) that are not present yet. Needs root when
+# something is missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -10,7 +11,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
-done < "$here/packages.txt"
+done < "${1:-$here/packages.txt}"
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The Windows leg: installs the MinGW-w64 cross compilers and Wine, builds
+# the DLL and its tests for x86_64 and runs them under wine64, then builds
+# the i686 DLL and tests (this machine cannot run 32-bit Windows code).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+scripts/setup.sh scripts/packages-windows.txt
+
+# A private Wine prefix, and one Wine server kept running for the whole
+# suite (each test program would otherwise start and stop its own).
+export WINEPREFIX="$root/build-win64/wine-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p build-win64
+wineserver -k 2>/dev/null || true
+if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
+  echo "== preparing the Wine prefix"
+  /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+wineserver -p -f &
+server=$!
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+
+echo "== build build-win64"
+scripts/build.sh build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+echo "== test build-win64 (under wine64)"
+# One test at a time: the registry and the kernel objects of the prefix are
+# shared by every test program.
+ctest --test-dir build-win64 --output-on-failure -j 1
+
+echo "== build build-win32 (i686, built only)"
+scripts/build.sh build-win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo
