@@ -31,6 +31,18 @@ echo "== test build-win64 (under wine64)"
 # shared by every test program.
 ctest --test-dir build-win64 --output-on-failure -j 1
 
+echo "== a settings file written by each build, read by the other"
+[[ -x build/test_bin/test_store ]] || scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+exchange="$root/build-win64/exchange"
+rm -rf "$exchange" && mkdir -p "$exchange"
+filter=--gtest_filter='SettingsExchange.*'
+ZRSCHED_EXCHANGE_DIR="$exchange" build/test_bin/test_store "$filter"
+ZRSCHED_EXCHANGE_DIR="$(winepath -w "$exchange")" /usr/lib/wine/wine64 build-win64/test_bin/test_store.exe "$filter"
+ZRSCHED_EXCHANGE_DIR="$exchange" build/test_bin/test_store "$filter"
+for build in linux windows; do
+  [[ -f "$exchange/from-$build.par" ]] || { echo "the $build build left no settings file" >&2; exit 1; }
+done
+
 echo "== build build-win32 (i686, built only)"
 scripts/build.sh build-win32 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-i686.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
