@@ -10,7 +10,10 @@
 #include "zrsched/cstring.h"
 #include "zrsched/export.h"
 
+// Windows' C runtime declares this type itself.
+#ifndef _WIN32
 typedef int32_t __time32_t;
+#endif
 
 class ZRSCHED_API CTimeSpan {
  public:

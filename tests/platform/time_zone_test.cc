@@ -31,9 +31,9 @@ TEST(UtcClockFields, ReadAndWriteKnownInstants) {
   const Case cases[] = {
       {0, 1970, 1, 1, 0, 0, 0, 4, 0},
       {-1, 1969, 12, 31, 23, 59, 59, 3, 364},
-      {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},        // a century that is a leap year
-      {-2203891200, 1900, 3, 1, 0, 0, 0, 4, 59},       // one that is not
-      {4107542399, 2100, 2, 28, 23, 59, 59, 0, 58},    // nor is this one
+      {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},      // a century that is a leap year
+      {-2203891200, 1900, 3, 1, 0, 0, 0, 4, 59},     // one that is not
+      {4107542399, 2100, 2, 28, 23, 59, 59, 0, 58},  // nor is this one
       {2147483647, 2038, 1, 19, 3, 14, 7, 2, 18},
       {-2147483648, 1901, 12, 13, 20, 45, 52, 5, 346},
       {1143340200, 2006, 3, 26, 2, 30, 0, 0, 84},
@@ -106,13 +106,13 @@ TEST(UtcOffsetOf, LocalFieldsShowTheZonesOffset) {
     long offset;
   };
   const Case cases[] = {
-      {"Europe/Paris", 1143334799, 3600},          // 26 March 2006, 00:59:59 UTC
-      {"Europe/Paris", 1143334800, 7200},          // 01:00:00 UTC, the clocks go forward
-      {"America/New_York", 1162098000, -14400},    // 29 October 2006, 05:00 UTC
+      {"Europe/Paris", 1143334799, 3600},        // 26 March 2006, 00:59:59 UTC
+      {"Europe/Paris", 1143334800, 7200},        // 01:00:00 UTC, the clocks go forward
+      {"America/New_York", 1162098000, -14400},  // 29 October 2006, 05:00 UTC
       {"America/New_York", 1162101600, -18000},
       {"Australia/Lord_Howe", 1143900000, 39600},  // 1 April 2006: half an hour of daylight
       {"Australia/Lord_Howe", 1143990000, 37800},
-      {"Pacific/Chatham", 1262304000, 49500},      // 1 January 2010
+      {"Pacific/Chatham", 1262304000, 49500},  // 1 January 2010
       {"UTC", 1262304000, 0},
   };
   for (const Case& c : cases) {
