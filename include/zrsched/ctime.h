@@ -10,8 +10,8 @@
 #include "zrsched/cstring.h"
 #include "zrsched/export.h"
 
+// Windows' C runtime declares this type itself.
 #ifndef _WIN32
-// The C runtime of Windows has its own.
 typedef int32_t __time32_t;
 #endif
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/time_zone.h"
 #include "zrsched/ctime.h"
 
 namespace zrsched {
@@ -19,9 +20,10 @@ struct ClockSetting {
 };
 
 ClockSetting SettingAt(int64_t seconds) {
+  const CTime t(static_cast<__time32_t>(seconds));
   struct tm local;
-  CTime(static_cast<__time32_t>(seconds)).GetLocalTm(&local);
-  return {local.tm_gmtoff, local.tm_isdst};
+  t.GetLocalTm(&local);
+  return {UtcOffsetOf(local, t.GetTime()), local.tm_isdst};
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "engine/free_time_search.h"
 #include "engine/occurrence_search.h"
 #include "engine/search_bound.h"
+#include "platform/time_zone.h"
 
 namespace zrsched {
 
@@ -35,9 +36,10 @@ bool NoClockChangeBefore(CTime now, CTime occurrence) {
 // case only t itself is known to.
 int64_t EndOfLocalHour(CTime t, const struct tm& local) {
   const CTime next_hour(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour + 1, 0, 0, -1);
+  const CTime last_second = next_hour - CTimeSpan(1);
   struct tm last;
-  const bool same_offset =
-      next_hour > t && (next_hour - CTimeSpan(1)).GetLocalTm(&last)->tm_gmtoff == local.tm_gmtoff;
+  const bool same_offset = next_hour > t && UtcOffsetOf(*last_second.GetLocalTm(&last), last_second.GetTime()) ==
+                                                UtcOffsetOf(local, t.GetTime());
   return same_offset ? next_hour.GetTime() : int64_t{t.GetTime()} + 1;
 }
 

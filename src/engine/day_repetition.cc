@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/time_zone.h"
+
 namespace zrsched {
 
 namespace {
@@ -9,7 +11,7 @@ namespace {
 // The clock reading of t as a count of seconds.
 int64_t ClockReading(CTime t) {
   struct tm local;
-  return int64_t{t.GetTime()} + t.GetLocalTm(&local)->tm_gmtoff;
+  return int64_t{t.GetTime()} + UtcOffsetOf(*t.GetLocalTm(&local), t.GetTime());
 }
 
 }  // namespace
@@ -23,11 +25,12 @@ DayRepetition::DayRepetition(const StartFields& start, int64_t period)
 int64_t DayRepetition::DaylightAdvance(CTime t) const {
   struct tm local;
   t.GetLocalTm(&local);
+  const long utc_offset = UtcOffsetOf(local, t.GetTime());
   for (const KnownAdvance& known : known_advances_) {
-    if (known.utc_offset == local.tm_gmtoff && known.daylight == local.tm_isdst) return known.advance;
+    if (known.utc_offset == utc_offset && known.daylight == local.tm_isdst) return known.advance;
   }
   const int64_t advance = SecondsBetween(t, WallClock(t));
-  known_advances_.push_back({local.tm_gmtoff, local.tm_isdst, advance});
+  known_advances_.push_back({utc_offset, local.tm_isdst, advance});
   return advance;
 }
 
@@ -73,7 +76,7 @@ int64_t DayRepetition::FirstOccurrenceFrom(int64_t seconds) const {
 }
 
 int64_t DayRepetition::Phase(int64_t k, CTime clock_time, const struct tm& local) const {
-  return int64_t{clock_time.GetTime()} + local.tm_gmtoff - start_reading_ - k * period_;
+  return int64_t{clock_time.GetTime()} + UtcOffsetOf(local, clock_time.GetTime()) - start_reading_ - k * period_;
 }
 
 }  // namespace zrsched

@@ -5,6 +5,7 @@
 
 #include "engine/span_of_day.h"
 #include "engine/start_time.h"
+#include "platform/time_zone.h"
 
 namespace zrsched {
 
@@ -33,8 +34,10 @@ CTime MidnightAfter(const struct tm& local, int64_t days) {
 CTime AfterExcludedDays(CTime t, int64_t days) {
   const struct tm local = LocalFieldsOf(t);
   const CTime first_midnight = MidnightAfter(local, 1);
-  const struct tm last_of_first_day = LocalFieldsOf(first_midnight - CTimeSpan(1));
-  const int64_t clock_put_back = local.tm_gmtoff - last_of_first_day.tm_gmtoff;
+  const CTime last_second_of_first_day = first_midnight - CTimeSpan(1);
+  const struct tm last_of_first_day = LocalFieldsOf(last_second_of_first_day);
+  const int64_t clock_put_back =
+      UtcOffsetOf(local, t.GetTime()) - UtcOffsetOf(last_of_first_day, last_second_of_first_day.GetTime());
   const bool first_day_whole =
       first_midnight > t && SameDate(local, last_of_first_day) && clock_put_back <= SecondOfDay(local);
   if (!first_day_whole) return t + CTimeSpan(1);
@@ -42,7 +45,7 @@ CTime AfterExcludedDays(CTime t, int64_t days) {
   return std::max(first_midnight, MidnightAfter(local, days));
 }
 
-long UtcOffsetAt(CTime t) { return LocalFieldsOf(t).tm_gmtoff; }
+long UtcOffsetAt(CTime t) { return UtcOffsetOf(LocalFieldsOf(t), t.GetTime()); }
 
 // The first instant after t and before until whose UTC offset differs from
 // t's, or until when there is none. The two lie within about a day, and

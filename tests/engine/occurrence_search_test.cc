@@ -12,6 +12,7 @@
 #include "engine/day_repetition.h"
 #include "engine/occurrence_search.h"
 #include "engine_test_support.h"
+#include "platform/time_zone.h"
 #include "zrsched/sched_config.h"
 
 using namespace engine_test;
@@ -54,8 +55,8 @@ struct ClockSetting {
 
 ClockSetting SettingAt(time_t instant) {
   struct tm local;
-  localtime_r(&instant, &local);
-  return {local.tm_gmtoff, local.tm_isdst};
+  zrsched::LocalClockFields(instant, &local);
+  return {zrsched::UtcOffsetOf(local, instant), local.tm_isdst};
 }
 
 // Instants, found a week at a time, at which the zone first takes a clock
@@ -100,10 +101,10 @@ const PatternCase kFullyExcludedPatterns[] = {
 std::string StartBefore(time_t change, const PatternCase& c) {
   time_t day = change - 30 * kDay;
   struct tm local;
-  localtime_r(&day, &local);
+  zrsched::LocalClockFields(day, &local);
   if (c.on_saturday) {
     day += (6 - local.tm_wday) * kDay;
-    localtime_r(&day, &local);
+    zrsched::LocalClockFields(day, &local);
   }
   char text[32];
   std::snprintf(text, sizeof text, "%02d/%02d/%04d %s", local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
@@ -203,6 +204,10 @@ TEST(OccurrenceSearch, RunsOverClockChangesAgreeWithTestingEveryOccurrence) {
   };
   const unsigned periods[] = {300, 900, 3600, 5400, 86400};
   for (const char* zone : zones) {
+    if (!ScopedTz::Known(zone)) {
+      std::printf("%s left out: no equivalent among this system's time zones\n", zone);
+      continue;
+    }
     ScopedTz scoped(zone);
     for (time_t change : ChangesFrom2010(3)) {
       for (const Exclusions& e : exclusions) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/time_zone.h"
 #include "support/scoped_tz.h"
 
 namespace {
@@ -15,7 +16,7 @@ int64_t Utc(int year, int month, int day, int hour, int minute, int second) {
   fields.tm_hour = hour;
   fields.tm_min = minute;
   fields.tm_sec = second;
-  return timegm(&fields);
+  return zrsched::SecondsOfUtcFields(fields);
 }
 
 }  // namespace

@@ -1,14 +1,15 @@
 #include "zrsched/ctime.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <limits>
-#include <mutex>
 #include <optional>
-#include <string>
+
+#include "platform/time_zone.h"
 
 namespace {
+
+using zrsched::LocalClockFields;
+using zrsched::UtcOffsetOf;
 
 constexpr int64_t kInvalid = -1;
 
@@ -42,52 +43,26 @@ bool SameClockReading(const struct tm& a, const struct tm& b) {
          a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
 }
 
-// The zone's rules are read again when TZ names another zone, and, while TZ
-// is unset and the system's zone file is in use, at most once a second, so
-// that a changed system zone is still seen: reading them costs at least a
-// look at the zone file, far more than a conversion itself.
-void RefreshZone() {
-  static std::mutex guard;
-  static const char* zone_text_seen = nullptr;
-  static std::optional<std::string> zone_read;
-  static time_t system_zone_read_at = 0;
-  const std::lock_guard<std::mutex> lock(guard);
-  const char* zone = std::getenv("TZ");
-  if (zone != nullptr) {
-    // The environment's texts are not changed in place, so the same text
-    // as last time names the same zone without comparing it.
-    if (zone == zone_text_seen && zone_read) return;
-    zone_text_seen = zone;
-    if (zone_read == zone) return;
-    zone_read = zone;
-  } else {
-    const time_t now = std::time(nullptr);
-    if (!zone_read && now == system_zone_read_at) return;
-    zone_read.reset();
-    system_zone_read_at = now;
-  }
-  tzset();
-}
-
 // The UTC offsets in force within a day either side of a clock reading
 // cover every offset an instant showing that reading can have, since no
 // zone changes its clocks twice within two days.
-constexpr time_t kOffsetProbeDistance = 90000;
+constexpr int64_t kOffsetProbeDistance = 90000;
 
 // The earliest instant whose local clock shows the reading, found from the
 // offsets in force around it; none when the reading falls in a skipped hour.
-std::optional<time_t> EarliestInstantShowing(const struct tm& wanted) {
-  struct tm as_utc = wanted;
-  const time_t reading = timegm(&as_utc);
-  std::optional<time_t> earliest;
+std::optional<int64_t> EarliestInstantShowing(const struct tm& wanted) {
+  const int64_t reading = zrsched::SecondsOfUtcFields(wanted);
+  std::optional<int64_t> earliest;
   std::optional<long> tried_offset;
-  for (const time_t probe : {reading - kOffsetProbeDistance, reading, reading + kOffsetProbeDistance}) {
+  for (const int64_t probe : {reading - kOffsetProbeDistance, reading, reading + kOffsetProbeDistance}) {
     struct tm around;
-    if (!localtime_r(&probe, &around) || around.tm_gmtoff == tried_offset) continue;
-    tried_offset = around.tm_gmtoff;
-    const time_t candidate = reading - around.tm_gmtoff;
+    if (!LocalClockFields(probe, &around)) continue;
+    const long offset = UtcOffsetOf(around, probe);
+    if (offset == tried_offset) continue;
+    tried_offset = offset;
+    const int64_t candidate = reading - offset;
     struct tm shown;
-    if (!localtime_r(&candidate, &shown) || !SameClockReading(shown, wanted)) continue;
+    if (!LocalClockFields(candidate, &shown) || !SameClockReading(shown, wanted)) continue;
     if (!earliest || candidate < *earliest) earliest = candidate;
   }
   return earliest;
@@ -95,13 +70,12 @@ std::optional<time_t> EarliestInstantShowing(const struct tm& wanted) {
 
 // A clock reading in a skipped hour, read with the UTC offset in force
 // before the change: the clock shows it advanced by the length of the jump.
-time_t ReadWithOffsetBefore(const struct tm& wanted) {
-  struct tm as_utc = wanted;
-  const time_t reading = timegm(&as_utc);
-  const time_t before = reading - kOffsetProbeDistance;
+int64_t ReadWithOffsetBefore(const struct tm& wanted) {
+  const int64_t reading = zrsched::SecondsOfUtcFields(wanted);
+  const int64_t before = reading - kOffsetProbeDistance;
   struct tm around;
-  if (!localtime_r(&before, &around)) return static_cast<time_t>(-1);
-  return reading - around.tm_gmtoff;
+  if (!LocalClockFields(before, &around)) return kInvalid;
+  return reading - UtcOffsetOf(around, before);
 }
 
 // mktime with the daylight flag -1, made independent of whatever mktime was
@@ -110,23 +84,18 @@ time_t ReadWithOffsetBefore(const struct tm& wanted) {
 // (the hour repeated when clocks go back) gives the earlier one; a reading
 // that no instant shows (the hour skipped when clocks go forward) is read
 // with the offset in force before the change, which is the later candidate.
-time_t ZoneDecidedMktime(const struct tm& fields) {
-  struct tm wanted = fields;
-  wanted.tm_isdst = 0;
-  errno = 0;
-  // Normalises the fields into wanted; fields past what a time_t holds
-  // name no instant.
-  if (timegm(&wanted) == -1 && errno == EOVERFLOW) return static_cast<time_t>(-1);
-  RefreshZone();
-  if (const std::optional<time_t> shown = EarliestInstantShowing(wanted)) return *shown;
+int64_t ZoneDecidedMktime(const struct tm& fields) {
+  struct tm wanted;
+  // Normalises the fields; fields past what a calendar year holds name no
+  // instant.
+  if (!zrsched::UtcClockFields(zrsched::SecondsOfUtcFields(fields), &wanted)) return kInvalid;
+  if (const std::optional<int64_t> shown = EarliestInstantShowing(wanted)) return *shown;
   return ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {
-  RefreshZone();
-  const time_t instant = seconds;
   struct tm fields = {};
-  localtime_r(&instant, &fields);
+  if (!LocalClockFields(seconds, &fields)) fields = {};
   return fields;
 }
 
@@ -142,7 +111,7 @@ CTime::CTime(int year, int month, int day, int hour, int minute, int second, int
     time_ = static_cast<__time32_t>(kInvalid);
     return;
   }
-  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(*fields) : mktime(&*fields);
+  const int64_t instant = daylight < 0 ? ZoneDecidedMktime(*fields) : zrsched::InstantOfFlaggedReading(*fields);
   time_ = static_cast<__time32_t>(FitsIn32Bits(instant) ? instant : kInvalid);
 }
 

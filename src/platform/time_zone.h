@@ -1,0 +1,35 @@
+#pragma once
+
+// The process's time zone as the calendar code sees it: the local clock
+// fields of an instant and the instant of a reading that states its
+// daylight flag, answered by the system, beside the arithmetic of UTC clock
+// fields, which needs no zone at all.
+
+#include <cstdint>
+#include <ctime>
+
+namespace zrsched {
+
+// The local clock fields of instant (seconds since 1970 UTC) in the
+// process's time zone, tm_isdst, tm_wday and tm_yday included; false when
+// the system cannot convert it, leaving *local unspecified.
+bool LocalClockFields(int64_t instant, struct tm* local);
+
+// The instant at which the local clock shows fields (carried as mktime
+// carries them), read as standard time when tm_isdst is 0 and as daylight
+// time when it is 1; -1 when the system finds none.
+int64_t InstantOfFlaggedReading(const struct tm& fields);
+
+// Seconds since 1970 of fields read as a UTC clock, out-of-range months
+// carried into the year and other fields counted on from there.
+int64_t SecondsOfUtcFields(const struct tm& fields);
+
+// The UTC clock fields of instant, tm_wday and tm_yday included, tm_isdst
+// 0; false when the year does not fit in tm_year.
+bool UtcClockFields(int64_t instant, struct tm* fields);
+
+// The offset from UTC, in seconds east, that the local clock fields of
+// instant show.
+long UtcOffsetOf(const struct tm& local, int64_t instant);
+
+}  // namespace zrsched

@@ -1,0 +1,126 @@
+#include "platform/time_zone.h"
+
+#include <gtest/gtest.h>
+
+#include "support/scoped_tz.h"
+
+namespace {
+
+using zrsched::LocalClockFields;
+using zrsched::SecondsOfUtcFields;
+using zrsched::UtcClockFields;
+using zrsched::UtcOffsetOf;
+
+struct tm Fields(int year, int month, int day, int hour, int minute, int second) {
+  struct tm fields = {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  return fields;
+}
+
+TEST(UtcClockFields, ReadAndWriteKnownInstants) {
+  struct Case {
+    int64_t instant;
+    int year, month, day, hour, minute, second;
+    int weekday, day_of_year;
+  };
+  const Case cases[] = {
+      {0, 1970, 1, 1, 0, 0, 0, 4, 0},
+      {-1, 1969, 12, 31, 23, 59, 59, 3, 364},
+      {951782400, 2000, 2, 29, 0, 0, 0, 2, 59},      // a century that is a leap year
+      {-2203891200, 1900, 3, 1, 0, 0, 0, 4, 59},     // one that is not
+      {4107542399, 2100, 2, 28, 23, 59, 59, 0, 58},  // nor is this one
+      {2147483647, 2038, 1, 19, 3, 14, 7, 2, 18},
+      {-2147483648, 1901, 12, 13, 20, 45, 52, 5, 346},
+      {1143340200, 2006, 3, 26, 2, 30, 0, 0, 84},
+      {-62135596800, 1, 1, 1, 0, 0, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    struct tm fields;
+    ASSERT_TRUE(UtcClockFields(c.instant, &fields)) << c.instant;
+    const struct tm want = Fields(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    EXPECT_EQ(fields.tm_year, want.tm_year) << c.instant;
+    EXPECT_EQ(fields.tm_mon, want.tm_mon) << c.instant;
+    EXPECT_EQ(fields.tm_mday, want.tm_mday) << c.instant;
+    EXPECT_EQ(fields.tm_hour, want.tm_hour) << c.instant;
+    EXPECT_EQ(fields.tm_min, want.tm_min) << c.instant;
+    EXPECT_EQ(fields.tm_sec, want.tm_sec) << c.instant;
+    EXPECT_EQ(fields.tm_wday, c.weekday) << c.instant;
+    EXPECT_EQ(fields.tm_yday, c.day_of_year) << c.instant;
+    EXPECT_EQ(fields.tm_isdst, 0) << c.instant;
+    EXPECT_EQ(SecondsOfUtcFields(want), c.instant) << c.instant;
+  }
+}
+
+// Every day of four centuries either side of 1970 reads back as itself and
+// follows the day before on the calendar.
+TEST(UtcClockFields, EveryDayFollowsTheOneBefore) {
+  constexpr int64_t kDay = 86400;
+  struct tm before;
+  ASSERT_TRUE(UtcClockFields(-146097 * kDay - kDay, &before));
+  for (int64_t day = -146097; day <= 146097; ++day) {
+    const int64_t instant = day * kDay + 43200;
+    struct tm fields;
+    ASSERT_TRUE(UtcClockFields(instant, &fields));
+    ASSERT_EQ(SecondsOfUtcFields(fields), instant);
+    ASSERT_EQ(fields.tm_wday, (before.tm_wday + 1) % 7) << day;
+    const bool new_month = fields.tm_mday == 1;
+    ASSERT_EQ(new_month || fields.tm_mday == before.tm_mday + 1, true) << day;
+    ASSERT_EQ(fields.tm_yday, fields.tm_mon == 0 && new_month ? 0 : before.tm_yday + 1) << day;
+    before = fields;
+  }
+}
+
+TEST(UtcClockFields, OutOfRangeFieldsAreCarriedAsMktimeCarriesThem) {
+  struct Case {
+    struct tm fields;
+    int64_t instant;
+  };
+  const Case cases[] = {
+      {Fields(2006, 13, 1, 0, 0, 0), 1167609600},     // month 13: January of the next year
+      {Fields(2006, 0, 1, 0, 0, 0), 1133395200},      // month 0: December of the year before
+      {Fields(2006, -23, 1, 0, 0, 0), 1072915200},    // two years back, to January
+      {Fields(2006, 4, 31, 0, 0, 0), 1146441600},     // 31 April is 1 May
+      {Fields(2006, 3, 0, 0, 0, 0), 1141084800},      // day 0: the last of February
+      {Fields(2006, 3, 26, 24, 60, -1), 1143421199},  // hours, minutes and seconds carried too
+  };
+  for (const Case& c : cases) EXPECT_EQ(SecondsOfUtcFields(c.fields), c.instant) << c.instant;
+}
+
+TEST(UtcClockFields, YearsBeyondTheFieldsAreRefused) {
+  struct tm fields;
+  EXPECT_FALSE(UtcClockFields(INT64_C(70000000000000000), &fields));
+  EXPECT_FALSE(UtcClockFields(INT64_C(-70000000000000000), &fields));
+}
+
+// The offset read back from local fields is the one the zone has in force,
+// in whole hours, half hours and quarter hours, either side of its changes.
+TEST(UtcOffsetOf, LocalFieldsShowTheZonesOffset) {
+  struct Case {
+    const char* zone;
+    int64_t instant;
+    long offset;
+  };
+  const Case cases[] = {
+      {"Europe/Paris", 1143334799, 3600},        // 26 March 2006, 00:59:59 UTC
+      {"Europe/Paris", 1143334800, 7200},        // 01:00:00 UTC, the clocks go forward
+      {"America/New_York", 1162098000, -14400},  // 29 October 2006, 05:00 UTC
+      {"America/New_York", 1162101600, -18000},
+      {"Australia/Lord_Howe", 1143900000, 39600},  // 1 April 2006: half an hour of daylight
+      {"Australia/Lord_Howe", 1143990000, 37800},
+      {"Pacific/Chatham", 1262304000, 49500},  // 1 January 2010
+      {"UTC", 1262304000, 0},
+  };
+  for (const Case& c : cases) {
+    ScopedTz zone(c.zone);
+    struct tm local;
+    ASSERT_TRUE(LocalClockFields(c.instant, &local)) << c.zone;
+    EXPECT_EQ(UtcOffsetOf(local, c.instant), c.offset) << c.zone << " at " << c.instant;
+  }
+}
+
+}  // namespace
