@@ -10,10 +10,21 @@
 
 namespace zrsched {
 
-// The local clock fields of instant (seconds since 1970 UTC) in the
-// process's time zone, tm_isdst, tm_wday and tm_yday included; false when
-// the system cannot convert it, leaving *local unspecified.
-bool LocalClockFields(int64_t instant, struct tm* local);
+// Takes up any change of the process's time zone (its setting, or the
+// system's own zone) since the last look. Looking costs more than a
+// conversion, so a group of conversions that belong together looks once.
+void SettleLocalZone();
+
+// The local clock fields of instant (seconds since 1970 UTC) in the zone
+// last taken up, tm_isdst, tm_wday and tm_yday included; false when the
+// system cannot convert it, leaving *local unspecified.
+bool SettledLocalClockFields(int64_t instant, struct tm* local);
+
+// The local clock fields of instant in the process's time zone as it is now.
+inline bool LocalClockFields(int64_t instant, struct tm* local) {
+  SettleLocalZone();
+  return SettledLocalClockFields(instant, local);
+}
 
 // The instant at which the local clock shows fields (carried as mktime
 // carries them), read as standard time when tm_isdst is 0 and as daylight

@@ -8,7 +8,7 @@
 
 namespace {
 
-using zrsched::LocalClockFields;
+using zrsched::SettledLocalClockFields;
 using zrsched::UtcOffsetOf;
 
 constexpr int64_t kInvalid = -1;
@@ -56,13 +56,13 @@ std::optional<int64_t> EarliestInstantShowing(const struct tm& wanted) {
   std::optional<long> tried_offset;
   for (const int64_t probe : {reading - kOffsetProbeDistance, reading, reading + kOffsetProbeDistance}) {
     struct tm around;
-    if (!LocalClockFields(probe, &around)) continue;
+    if (!SettledLocalClockFields(probe, &around)) continue;
     const long offset = UtcOffsetOf(around, probe);
     if (offset == tried_offset) continue;
     tried_offset = offset;
     const int64_t candidate = reading - offset;
     struct tm shown;
-    if (!LocalClockFields(candidate, &shown) || !SameClockReading(shown, wanted)) continue;
+    if (!SettledLocalClockFields(candidate, &shown) || !SameClockReading(shown, wanted)) continue;
     if (!earliest || candidate < *earliest) earliest = candidate;
   }
   return earliest;
@@ -74,7 +74,7 @@ int64_t ReadWithOffsetBefore(const struct tm& wanted) {
   const int64_t reading = zrsched::SecondsOfUtcFields(wanted);
   const int64_t before = reading - kOffsetProbeDistance;
   struct tm around;
-  if (!LocalClockFields(before, &around)) return kInvalid;
+  if (!SettledLocalClockFields(before, &around)) return kInvalid;
   return reading - UtcOffsetOf(around, before);
 }
 
@@ -89,13 +89,14 @@ int64_t ZoneDecidedMktime(const struct tm& fields) {
   // Normalises the fields; fields past what a calendar year holds name no
   // instant.
   if (!zrsched::UtcClockFields(zrsched::SecondsOfUtcFields(fields), &wanted)) return kInvalid;
+  zrsched::SettleLocalZone();
   if (const std::optional<int64_t> shown = EarliestInstantShowing(wanted)) return *shown;
   return ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {
   struct tm fields = {};
-  if (!LocalClockFields(seconds, &fields)) fields = {};
+  if (!zrsched::LocalClockFields(seconds, &fields)) fields = {};
   return fields;
 }
 

@@ -7,13 +7,11 @@
 
 namespace zrsched {
 
-namespace {
-
 // The zone's rules are read again when TZ names another zone, and, while TZ
 // is unset and the system's zone file is in use, at most once a second, so
 // that a changed system zone is still seen: reading them costs at least a
 // look at the zone file, far more than a conversion itself.
-void RefreshZone() {
+void SettleLocalZone() {
   static std::mutex guard;
   static const char* zone_text_seen = nullptr;
   static std::optional<std::string> zone_read;
@@ -36,10 +34,7 @@ void RefreshZone() {
   tzset();
 }
 
-}  // namespace
-
-bool LocalClockFields(int64_t instant, struct tm* local) {
-  RefreshZone();
+bool SettledLocalClockFields(int64_t instant, struct tm* local) {
   const time_t seconds = static_cast<time_t>(instant);
   return localtime_r(&seconds, local) != nullptr;
 }

@@ -56,22 +56,13 @@ std::string KeyNameOf(const DYNAMIC_TIME_ZONE_INFORMATION& zone) {
 
 // The zone in force: the one the setting names, or else the system's. The
 // system's zone is asked again at most once a second, so that a changed
-// zone is still seen without asking on every conversion.
+// zone is still seen without asking on every conversion. Every call
+// REQUIRES: Guard() held.
 class ZoneInForce {
  public:
-  // Null when the system's zone cannot be read. REQUIRES: Guard() held.
-  ZoneYears* Get() {
-    if (const char* named = EnvironmentSetting(kZoneSetting)) {
-      if (current_ != nullptr && !current_is_system_ && current_name_ == named) return current_;
-      return Switch(named, std::nullopt);
-    }
-    // The tick count, unlike the time of day, costs next to nothing to read.
-    const ULONGLONG second = GetTickCount64() / 1000;
-    if (current_ != nullptr && current_is_system_ && second == system_asked_at_) return current_;
-    system_asked_at_ = second;
-    DYNAMIC_TIME_ZONE_INFORMATION system_zone;
-    if (GetDynamicTimeZoneInformation(&system_zone) == TIME_ZONE_ID_INVALID) return current_ = nullptr;
-    return Switch(KeyNameOf(system_zone), system_zone);
+  static ZoneInForce& Instance() {
+    static ZoneInForce zone;
+    return zone;
   }
 
   static std::mutex& Guard() {
@@ -79,12 +70,35 @@ class ZoneInForce {
     return guard;
   }
 
+  void Settle() {
+    if (const char* named = EnvironmentSetting(kZoneSetting)) {
+      if (current_ == nullptr || current_is_system_ || current_name_ != named) Switch(named, std::nullopt);
+      return;
+    }
+    // The tick count, unlike the time of day, costs next to nothing to read.
+    const ULONGLONG second = GetTickCount64() / 1000;
+    if (current_ != nullptr && current_is_system_ && second == system_asked_at_) return;
+    system_asked_at_ = second;
+    DYNAMIC_TIME_ZONE_INFORMATION system_zone;
+    if (GetDynamicTimeZoneInformation(&system_zone) == TIME_ZONE_ID_INVALID) {
+      current_ = nullptr;
+      return;
+    }
+    Switch(KeyNameOf(system_zone), system_zone);
+  }
+
+  // The zone last settled; null when the system's zone could not be read.
+  ZoneYears* Current() {
+    if (current_ == nullptr) Settle();
+    return current_;
+  }
+
  private:
-  ZoneYears* Switch(std::string name, std::optional<DYNAMIC_TIME_ZONE_INFORMATION> system_zone) {
+  void Switch(std::string name, std::optional<DYNAMIC_TIME_ZONE_INFORMATION> system_zone) {
     current_is_system_ = system_zone.has_value();
     current_name_ = name;
     auto [slot, added] = zones_.try_emplace({current_is_system_, std::move(name)}, current_name_, system_zone);
-    return current_ = &slot->second;
+    current_ = &slot->second;
   }
 
   std::map<std::pair<bool, std::string>, ZoneYears> zones_;
@@ -93,11 +107,6 @@ class ZoneInForce {
   std::string current_name_;
   ULONGLONG system_asked_at_ = 0;
 };
-
-ZoneYears* ZoneNow() {
-  static ZoneInForce zone;
-  return zone.Get();
-}
 
 std::optional<int> UtcYearOf(int64_t instant) {
   struct tm fields;
@@ -147,9 +156,14 @@ int64_t ReadAsDaylightWithout(ZoneYears& zone, int64_t standard_instant, int64_t
 
 }  // namespace
 
-bool LocalClockFields(int64_t instant, struct tm* local) {
+void SettleLocalZone() {
   const std::lock_guard<std::mutex> lock(ZoneInForce::Guard());
-  ZoneYears* zone = ZoneNow();
+  ZoneInForce::Instance().Settle();
+}
+
+bool SettledLocalClockFields(int64_t instant, struct tm* local) {
+  const std::lock_guard<std::mutex> lock(ZoneInForce::Guard());
+  ZoneYears* zone = ZoneInForce::Instance().Current();
   const YearClockRules* rules = zone ? RulesAt(*zone, instant) : nullptr;
   if (rules == nullptr) return false;
   if (!UtcClockFields(instant + OffsetAt(*rules, instant), local)) return false;
@@ -159,7 +173,8 @@ bool LocalClockFields(int64_t instant, struct tm* local) {
 
 int64_t InstantOfFlaggedReading(const struct tm& fields) {
   const std::lock_guard<std::mutex> lock(ZoneInForce::Guard());
-  ZoneYears* zone = ZoneNow();
+  ZoneInForce::Instance().Settle();
+  ZoneYears* zone = ZoneInForce::Instance().Current();
   const int64_t reading = SecondsOfUtcFields(fields);
   const YearClockRules* rules = zone ? RulesAt(*zone, reading) : nullptr;
   if (rules == nullptr) return -1;
