@@ -3,14 +3,13 @@
 //   hold-rw-mutex   takes the read/write mutex, prints "held", waits to be killed
 //   receive Q       prints "got M" for the next message of queue Q (up to 5 s) or "none"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "frame/globals.h"
 #include "platform/kernel_objects.h"
+#include "support/wait_to_be_killed.h"
 #include "zrsched/queues.h"
 
 int main(int argc, char** argv) {
@@ -18,7 +17,7 @@ int main(int argc, char** argv) {
     if (!g_hReadWriteMutex || WaitForSingleObject(g_hReadWriteMutex, INFINITE) != WAIT_OBJECT_0) return 1;
     std::printf("held\n");
     std::fflush(stdout);
-    for (;;) pause();
+    WaitToBeKilled();
   }
   if (argc == 3 && std::strcmp(argv[1], "receive") == 0) {
     UINT message = 0;

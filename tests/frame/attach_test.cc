@@ -11,10 +11,12 @@
 #include "platform/kernel_objects.h"
 #include "platform/registry.h"
 #include "platform/version_info.h"
-#include "support/as_other_user.h"
 #include "support/child_process.h"
 #include "support/temp_state_dir.h"
 #include "zrsched/queues.h"
+#ifndef _WIN32
+#include "support/as_other_user.h"
+#endif
 
 namespace {
 
@@ -22,7 +24,7 @@ const std::string kChild = ZRSCHED_TEST_BIN_DIR "/attach_child";
 
 void StoreAppDir(const std::string& text) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", 0, "", 0, KEY_ALL_ACCESS,
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Quillmor\\Vardeko\\1.0", 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key, "AppDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -96,6 +98,8 @@ TEST_F(AttachTest, ReadWriteMutexIsSharedAndAbandonedByAKilledHolder) {
   EXPECT_TRUE(ReleaseMutex(g_hReadWriteMutex));
 }
 
+// Forcing the reported version and switching accounts need the POSIX stand-ins.
+#ifndef _WIN32
 TEST_F(AttachTest, PlainNamesOfWindowsNT4MeetTheGlobalNames) {
   zrsched::ReportVersionForTesting(VER_PLATFORM_WIN32_NT, 4, 0);
   zrsched::ForgetVersionAnswers();
@@ -117,5 +121,6 @@ TEST_F(AttachTest, AccountsOutsideTheSchedulerGroupCannotOpenTheObjects) {
   });
   EXPECT_EQ(answer, 0);
 }
+#endif
 
 }  // namespace

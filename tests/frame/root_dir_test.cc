@@ -13,7 +13,7 @@ constexpr const char* kRootDirKey = "Software\\Quillmor\\Vardeko\\1.0";
 
 void StoreAppDir(const std::string& bytes, DWORD type = REG_SZ) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRootDirKey, 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRootDirKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key, "AppDir", 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
                            static_cast<DWORD>(bytes.size())),
@@ -68,7 +68,7 @@ TEST(RootDirTest, UnreadableValueGivesAnEmptyRoot) {
 TEST(RootDirTest, KeyWithoutTheValueGivesAnEmptyRoot) {
   TempStateDir state;
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRootDirKey, 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kRootDirKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
   CString out("stale");

@@ -17,10 +17,7 @@ Answers AskAll() { return {OnWindowsNT4(), OnWindows2000(), OnWindowsXP(), OnWin
 class VersionQueriesTest : public ::testing::Test {
  protected:
   void SetUp() override { zrsched::ForgetVersionAnswers(); }
-  void TearDown() override {
-    zrsched::ReportRealVersion();
-    zrsched::ForgetVersionAnswers();
-  }
+  void TearDown() override { zrsched::ForgetVersionAnswers(); }
 };
 
 TEST_F(VersionQueriesTest, ThisPlatformIsNoneOfTheFour) {
@@ -31,7 +28,17 @@ TEST_F(VersionQueriesTest, ThisPlatformIsNoneOfTheFour) {
   EXPECT_EQ(AskAll(), (Answers{0, 0, 0, 0}));
 }
 
-TEST_F(VersionQueriesTest, EachVersionAnswersOnlyItsOwnQuery) {
+// Forcing the reported version needs the POSIX stand-in.
+#ifndef _WIN32
+class ForcedVersionTest : public VersionQueriesTest {
+ protected:
+  void TearDown() override {
+    zrsched::ReportRealVersion();
+    VersionQueriesTest::TearDown();
+  }
+};
+
+TEST_F(ForcedVersionTest, EachVersionAnswersOnlyItsOwnQuery) {
   struct Case {
     DWORD platform, major, minor;
     Answers expected;
@@ -49,13 +56,14 @@ TEST_F(VersionQueriesTest, EachVersionAnswersOnlyItsOwnQuery) {
   }
 }
 
-TEST_F(VersionQueriesTest, SecondCallKeepsTheFirstAnswer) {
+TEST_F(ForcedVersionTest, SecondCallKeepsTheFirstAnswer) {
   zrsched::ReportVersionForTesting(VER_PLATFORM_WIN32_NT, 5, 1);
   EXPECT_EQ(OnWindowsXP(), 1u);
   zrsched::ReportVersionForTesting(VER_PLATFORM_WIN32_NT, 4, 0);
   EXPECT_EQ(OnWindowsXP(), 1u) << "the system is asked once";
   EXPECT_EQ(OnWindowsNT4(), 1u) << "each query keeps its own answer";
 }
+#endif
 
 TEST_F(VersionQueriesTest, WrongStructureSizeFails) {
   OSVERSIONINFOA info = {};

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "platform/registry.h"
-#include "support/as_other_user.h"
 #include "support/temp_state_dir.h"
+#ifndef _WIN32
+#include "support/as_other_user.h"
+#endif
 
 namespace {
 
@@ -76,7 +78,7 @@ std::string StoredValue(HKEY root, const char* name) {
 
 void StoreRaw(const char* name, DWORD type, const std::string& data) {
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, "", 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, kSettingsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()));
   RegCloseKey(key);
@@ -158,6 +160,8 @@ TEST_F(HostSettingsTest, StoredTextsThatDoNotUnscrambleReadEmpty) {
   }
 }
 
+// Switching to another account needs the POSIX stand-in's accounts.
+#ifndef _WIN32
 class UnprivilegedSettingsTest : public HostSettingsTest {
  protected:
   void SetUp() override {
@@ -189,5 +193,6 @@ TEST_F(UnprivilegedSettingsTest, CallerWhoMayNotWriteTheMachineGetsDefaultsAndCh
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(Interface_GetMailPort(), 2525u);
 }
+#endif
 
 }  // namespace

@@ -1,12 +1,12 @@
 #include "host/scrambler.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <string>
 #include <vector>
 
 #include "host/huffman.h"
+#include "support/environment_variable.h"
 
 namespace {
 
@@ -128,10 +128,10 @@ TEST(ScramblerTest, SameTextSameFormAndTheKeyMatters) {
   const std::string first = Scramble("mail.example.org");
   EXPECT_EQ(Scramble("mail.example.org"), first);
 
-  setenv("ZRSCHED_SCRAMBLE_KEY", "00000000-1111-2222-3333-444444444444", 1);
+  SetEnvironmentValue("ZRSCHED_SCRAMBLE_KEY", "00000000-1111-2222-3333-444444444444");
   const std::string other_key = Scramble("mail.example.org");
   const std::string read_with_other_key = Unscramble(first);
-  unsetenv("ZRSCHED_SCRAMBLE_KEY");
+  RemoveEnvironmentValue("ZRSCHED_SCRAMBLE_KEY");
 
   EXPECT_NE(other_key, first);
   EXPECT_NE(read_with_other_key, "mail.example.org");

@@ -11,8 +11,7 @@
 //                         and another posting to and reading queue 3, prints
 //                         "ready" and returns from main while they run
 
-#include <unistd.h>
-
+#include <chrono>
 #include <thread>
 
 #include <cstdio>
@@ -21,6 +20,7 @@
 
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
+#include "support/wait_to_be_killed.h"
 #include "zrsched/queues.h"
 #include "zrsched/shared_ids.h"
 
@@ -31,13 +31,11 @@ void Say(const char* text) {
   std::fflush(stdout);
 }
 
-[[noreturn]] void WaitToBeKilled() {
-  for (;;) pause();
-}
-
 int Post(int queue, long count, UINT sender) {
   for (long i = 0; i < count; ++i) {
-    while (!PostMessageToQueue(queue, sender, static_cast<UINT>(i), static_cast<LONG>(-i))) usleep(100);
+    while (!PostMessageToQueue(queue, sender, static_cast<UINT>(i), static_cast<LONG>(-i))) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
   Say("done");
   return 0;
@@ -47,7 +45,7 @@ void PrintNext(int queue, DWORD timeout) {
   UINT message = 0, wparam = 0;
   LONG lparam = 0;
   if (GetNextMessageFromQueue(queue, &message, &wparam, &lparam, timeout)) {
-    std::printf("got %u %u %d\n", message, wparam, lparam);
+    std::printf("got %u %u %ld\n", message, wparam, static_cast<long>(lparam));
   } else {
     std::printf("none\n");
   }
@@ -68,7 +66,7 @@ int Publish(LONG value) {
 }
 
 int Inspect() {
-  std::printf("%d\n", Interface_GetSST_ID());
+  std::printf("%ld\n", static_cast<long>(Interface_GetSST_ID()));
   PrintNext(3, 0);
   return 0;
 }

@@ -2,9 +2,11 @@
 // time without a crash, and a change it answers success for reads back.
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +20,30 @@
 namespace zrsched::testing {
 namespace {
 
-constexpr unsigned kSecondsPerOperation = 10;
-
 void Put32(std::string& bytes, size_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
 }
+
+class DamagedSettingsTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    WriteSampleSettings();
+    good_ = ReadFileBytes(SettingsPath());
+  }
+
+  // Makes bytes the settings file, with no log of earlier changes beside it.
+  void InstallSettings(const std::string& bytes) {
+    std::filesystem::remove(SettingsPath().string() + "-log");
+    WriteFileBytes(SettingsPath(), bytes);
+  }
+
+  std::string good_;
+};
+
+// Each operation runs in a fork of this process, ended by an alarm if it hangs.
+#ifndef _WIN32
+constexpr unsigned kSecondsPerOperation = 10;
 
 // With tasks 1 and 2 stored, no operation here answers 1 for success.
 bool IsFailure(unsigned int result) { return result == 1 || (result & 0x80000000u) != 0; }
@@ -75,32 +96,19 @@ const std::vector<Operation>& Operations() {
   return operations;
 }
 
-class DamagedSettingsTest : public StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    WriteSampleSettings();
-    good_ = ReadFileBytes(SettingsPath());
+// Runs op in a child process: "" when it ended in time and kept its word,
+// else what went wrong.
+std::string RunInChild(const Operation& op) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(kSecondsPerOperation);
+    _exit(op.run_and_check() ? 0 : 1);
   }
-
-  // Runs op on a file of those bytes in a child process: "" when it ended
-  // in time and kept its word, else what went wrong.
-  std::string RunOn(const std::string& bytes, const Operation& op) {
-    std::filesystem::remove(SettingsPath().string() + "-log");
-    WriteFileBytes(SettingsPath(), bytes);
-    const pid_t child = fork();
-    if (child == 0) {
-      alarm(kSecondsPerOperation);
-      _exit(op.run_and_check() ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) return "could not run";
-    if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "did not end" : "crashed";
-    return WEXITSTATUS(status) == 0 ? "" : "answered success for a change it did not store";
-  }
-
-  std::string good_;
-};
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "could not run";
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGALRM ? "did not end" : "crashed";
+  return WEXITSTATUS(status) == 0 ? "" : "answered success for a change it did not store";
+}
 
 TEST_F(DamagedSettingsTest, EveryOperationEndsAndKeepsItsWord) {
   struct Damage {
@@ -131,10 +139,12 @@ TEST_F(DamagedSettingsTest, EveryOperationEndsAndKeepsItsWord) {
     std::string bytes = good_;
     damage.apply(bytes);
     for (const Operation& op : Operations()) {
-      EXPECT_EQ(RunOn(bytes, op), "") << op.name << " on " << damage.name;
+      InstallSettings(bytes);
+      EXPECT_EQ(RunInChild(op), "") << op.name << " on " << damage.name;
     }
   }
 }
+#endif
 
 // The directory entry of the last element named name (names in UTF-16).
 size_t LastEntryNamed(const std::string& bytes, const std::string& name) {
@@ -164,8 +174,7 @@ TEST_F(DamagedSettingsTest, TaskWhoseStreamIsDamagedCanStillBeRemoved) {
     ASSERT_NE(entry, std::string::npos);
     Put32(bytes, entry + 0x78, damage.size);
     if (damage.start != 0) Put32(bytes, entry + 0x74, damage.start);
-    std::filesystem::remove(SettingsPath().string() + "-log");
-    WriteFileBytes(SettingsPath(), bytes);
+    InstallSettings(bytes);
 
     CTaskConfig task;
     ASSERT_NE(ConfigReadTask(2, task), 0u) << damage.name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
@@ -100,6 +101,9 @@ TEST_F(DumpTreeTest, UnwritableDumpFileReportsTheFileError) {
   EXPECT_EQ(StreamBytes({"S", "V"}), Stored("x"));
 }
 
+// Symbolic links and mode bits belong to the POSIX stand-in: the standard
+// library makes no links on Windows, and access there is the file's access list.
+#ifndef _WIN32
 TEST_F(DumpTreeTest, LinkAtTheDumpFileIsNeverFollowed) {
   PutStream({"S", "V"}, Stored("x"));
   const std::filesystem::path victim = root_ / "victim";
@@ -123,6 +127,7 @@ TEST_F(DumpTreeTest, DumpFileIsForTheSchedulerAccountsOnly) {
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(Dump(), "\tS\r\n \t\tV\r\n \t\t\tx\r\n");
 }
+#endif
 
 }  // namespace
 }  // namespace zrsched

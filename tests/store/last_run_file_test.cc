@@ -1,16 +1,20 @@
 #include "store/last_run_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
-#include "platform/posix/file_calls.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"
+#ifndef _WIN32
+#include "platform/posix/file_calls.h"
+#endif
 
 namespace zrsched {
 namespace {
@@ -156,6 +160,10 @@ TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
   EXPECT_EQ(task.LastRunValue, -1);
 }
 
+// Symbolic links, failing file calls and mode bits belong to the POSIX
+// stand-in: the standard library makes no links on Windows, and access there
+// is the file's access list.
+#ifndef _WIN32
 TEST_F(LastRunFileTest, UnopenableFileFailsTheWriteAndIsNoFileToAReader) {
   // A link to itself exists but can never be opened.
   std::filesystem::create_symlink(LastRunPath(), LastRunPath());
@@ -187,6 +195,7 @@ TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed)
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
   EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2));
 }
+#endif
 
 TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
   std::filesystem::remove_all(root_ / "Config");
@@ -200,9 +209,11 @@ TEST_F(LastRunFileTest, RewriteLeavesNoTemporaryFileAndRestrictsAccess) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) ++files;
   EXPECT_EQ(files, 1);
+#ifndef _WIN32  // on Windows access is the file's access list, not mode bits
   struct stat info {};
   ASSERT_EQ(stat(LastRunPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0660u);
+#endif
 }
 
 }  // namespace

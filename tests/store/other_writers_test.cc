@@ -120,6 +120,8 @@ TEST_F(OtherWritersTest, SettingsFileOfAnotherImplementationReadsAsExpected) {
   }
 }
 
+// Packing runs the host's gsf program through a POSIX shell.
+#ifndef _WIN32
 // Lays out a settings tree as folders and files and packs it with libgsf.
 class GsfSettingsFile {
  public:
@@ -160,6 +162,7 @@ TEST_F(OtherWritersTest, SettingsFileWrittenByLibgsfReadsAndTakesNewTasks) {
   ASSERT_EQ(ConfigReadTask(5, again), 0u);
   EXPECT_EQ(again.GetName(), "from gsf");
 }
+#endif
 
 }  // namespace
 }  // namespace zrsched

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -44,6 +46,8 @@ TEST_F(ProcessSharingTest, TwoProcessesInsertingAtOnceGetDistinctNumbers) {
 
 // A process that keeps what it read of the file sees every change another
 // process makes, however many sessions lie between and whatever they move.
+// The second process is a fork of this one.
+#ifndef _WIN32
 TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
   for (const char* name : {"one", "two", "three"}) {
     CTaskConfig task = testing::SampleTask(name);
@@ -81,6 +85,7 @@ TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
     }
   }
 }
+#endif
 
 TEST_F(ProcessSharingTest, FileHeldByAnotherProcessIsNeverReplaced) {
   CTaskConfig task;

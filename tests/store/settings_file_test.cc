@@ -1,7 +1,9 @@
 #include "store/settings_file.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <set>
@@ -51,12 +53,15 @@ TEST_F(SettingsFileTest, EachDamagedFileIsKeptUnderItsOwnName) {
   EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
 }
 
+// Mode bits are the POSIX stand-in's; on Windows access is the file's access list.
+#ifndef _WIN32
 TEST_F(SettingsFileTest, NewSettingsFileIsForTheSchedulerAccountsOnly) {
   ASSERT_EQ(ConfigWriteScheduler(CSchedConfig()), 0u);
   struct stat info {};
   ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0660u);
 }
+#endif
 
 TEST_F(SettingsFileTest, MissingFolderMakesEveryOperationFail) {
   std::filesystem::remove_all(root_ / "Config");

@@ -81,20 +81,20 @@ class StoreTest : public ::testing::Test {
   // The settings file's root, opened read-write, exclusive.
   ComPtr<IStorage> OpenRoot() const {
     ComPtr<IStorage> root;
-    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    const WideText path = AnsiToWide(g_szZEDORIR);
     EXPECT_EQ(StgOpenStorage(path.c_str(), nullptr, 0x12, nullptr, 0, root.Receive()), S_OK);
     return root;
   }
   // The root when the settings file opens, else none.
   ComPtr<IStorage> TryOpenRoot() const {
     ComPtr<IStorage> root;
-    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    const WideText path = AnsiToWide(g_szZEDORIR);
     if (FAILED(StgOpenStorage(path.c_str(), nullptr, 0x12, nullptr, 0, root.Receive()))) return {};
     return root;
   }
   ComPtr<IStorage> CreateRoot() const {
     ComPtr<IStorage> root;
-    const std::u16string path = AnsiToWide(g_szZEDORIR);
+    const WideText path = AnsiToWide(g_szZEDORIR);
     EXPECT_EQ(StgCreateDocfile(path.c_str(), 0x1012, 0, root.Receive()), S_OK);
     return root;
   }
@@ -106,7 +106,7 @@ class StoreTest : public ::testing::Test {
     ComPtr<IStorage> current(root);
     for (const std::string& name : path) {
       ComPtr<IStorage> child;
-      const std::u16string wide = AnsiToWide(name.c_str());
+      const WideText wide = AnsiToWide(name.c_str());
       HRESULT hr = current->OpenStorage(wide.c_str(), nullptr, 0x12, nullptr, 0, child.Receive());
       if (FAILED(hr) && create) hr = current->CreateStorage(wide.c_str(), 0x1012, 0, 0, child.Receive());
       if (FAILED(hr)) return {};
@@ -123,7 +123,7 @@ class StoreTest : public ::testing::Test {
     const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1});
     if (!parent) return "<none>";
     ComPtr<IStream> stream;
-    const std::u16string name = AnsiToWide(path.back().c_str());
+    const WideText name = AnsiToWide(path.back().c_str());
     if (FAILED(parent->OpenStream(name.c_str(), nullptr, 0x10, 0, stream.Receive()))) return "<none>";
     std::string bytes;
     char buffer[4096];
@@ -139,7 +139,7 @@ class StoreTest : public ::testing::Test {
     const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1}, true);
     ASSERT_TRUE(parent);
     ComPtr<IStream> stream;
-    const std::u16string name = AnsiToWide(path.back().c_str());
+    const WideText name = AnsiToWide(path.back().c_str());
     ASSERT_EQ(parent->CreateStream(name.c_str(), 0x1012, 0, 0, stream.Receive()), S_OK);
     if (!bytes.empty()) {
       ASSERT_EQ(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr), S_OK);

@@ -70,7 +70,7 @@ class ValueStreamTest : public testing::StoreTest {
     ComPtr<IStorage> root = OpenRoot();
     ComPtr<IStorage> storage = Storage(root.Get(), {"S"});
     ComPtr<IStream> stream;
-    EXPECT_EQ(storage->OpenStream(u"V", nullptr, 0x10, 0, stream.Receive()), S_OK);
+    EXPECT_EQ(storage->OpenStream(AnsiToWide("V").c_str(), nullptr, 0x10, 0, stream.Receive()), S_OK);
     return ReadStream(stream.Get());
   }
   void SetUp() override {

@@ -5,25 +5,25 @@
 // in it are removed afterwards and the previous setting comes back.
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "support/environment_variable.h"
+#include "support/temp_folder.h"
+
 class TempStateDir {
  public:
-  TempStateDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zrsched-state-XXXXXX").string();
-    path_ = mkdtemp(pattern.data()) ? pattern : std::string();
+  TempStateDir() : path_(MakeTempFolder("zrsched-state-").string()) {
     if (const char* old = getenv("ZRSCHED_STATE_DIR")) previous_ = old;
-    setenv("ZRSCHED_STATE_DIR", path_.c_str(), 1);
+    SetEnvironmentValue("ZRSCHED_STATE_DIR", path_.c_str());
   }
   ~TempStateDir() {
     if (previous_) {
-      setenv("ZRSCHED_STATE_DIR", previous_->c_str(), 1);
+      SetEnvironmentValue("ZRSCHED_STATE_DIR", previous_->c_str());
     } else {
-      unsetenv("ZRSCHED_STATE_DIR");
+      RemoveEnvironmentValue("ZRSCHED_STATE_DIR");
     }
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
@@ -33,8 +33,13 @@ class TempStateDir {
 
   const std::string& path() const { return path_; }
 
-  // Lets other accounts reach what is inside (mkdtemp makes it 0700).
-  void OpenToEveryone() const { chmod(path_.c_str(), 0755); }
+  // Lets other accounts reach what is inside (a new temporary folder is for
+  // its owner only).
+  void OpenToEveryone() const {
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                            std::filesystem::perms::others_exec);
+  }
 
  private:
   std::string path_;
