@@ -410,6 +410,9 @@ TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowFromAStartAheadOfTheSkippedHo
 // the start's clock is excluded until the change moves the clock times of
 // later ones for good, out of the excluded span.
 TEST(FreeTimeSearchAcrossOffsetChanges, OccurrencesMovedByTheChangeAreFound) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps these changes of standard offset as summer time lasting to the year's end";
+#endif
   struct Case {
     const char* zone;
     const char* start;

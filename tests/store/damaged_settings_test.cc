@@ -159,6 +159,9 @@ size_t LastEntryNamed(const std::string& bytes, const std::string& name) {
 }
 
 TEST_F(DamagedSettingsTest, TaskWhoseStreamIsDamagedCanStillBeRemoved) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's structured storage decides whether a damaged element can be destroyed";
+#endif
   struct Damage {
     const char* name;
     uint32_t size;   // the stream's size as its entry claims

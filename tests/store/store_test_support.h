@@ -99,20 +99,28 @@ class StoreTest : public ::testing::Test {
     return root;
   }
 
-  // The storage at path (names from the root), created on the way when
-  // create is set.
-  static ComPtr<IStorage> Storage(IStorage* root, const std::vector<std::string>& path, bool create = false) {
+  // The storages along path (names from the root), created on the way when
+  // create is set; none when one is missing. Each stays open while the ones
+  // inside it are used, as releasing a storage reverts what is open inside.
+  struct StoragePath {
+    std::vector<ComPtr<IStorage>> chain;
+    explicit operator bool() const { return !chain.empty(); }
+    IStorage* Get() const { return chain.back().Get(); }
+    IStorage* operator->() const { return Get(); }
+  };
+  static StoragePath Storage(IStorage* root, const std::vector<std::string>& path, bool create = false) {
     root->AddRef();
-    ComPtr<IStorage> current(root);
+    StoragePath storages;
+    storages.chain.emplace_back(root);
     for (const std::string& name : path) {
       ComPtr<IStorage> child;
       const WideText wide = AnsiToWide(name.c_str());
-      HRESULT hr = current->OpenStorage(wide.c_str(), nullptr, 0x12, nullptr, 0, child.Receive());
-      if (FAILED(hr) && create) hr = current->CreateStorage(wide.c_str(), 0x1012, 0, 0, child.Receive());
+      HRESULT hr = storages->OpenStorage(wide.c_str(), nullptr, 0x12, nullptr, 0, child.Receive());
+      if (FAILED(hr) && create) hr = storages->CreateStorage(wide.c_str(), 0x1012, 0, 0, child.Receive());
       if (FAILED(hr)) return {};
-      current = std::move(child);
+      storages.chain.push_back(std::move(child));
     }
-    return current;
+    return storages;
   }
 
   // The bytes of the stream at path (storages, then the stream's name), or
@@ -120,7 +128,7 @@ class StoreTest : public ::testing::Test {
   std::string StreamBytes(const std::vector<std::string>& path) const {
     ComPtr<IStorage> root = TryOpenRoot();
     if (!root) return "<no file>";
-    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1});
+    const StoragePath parent = Storage(root.Get(), {path.begin(), path.end() - 1});
     if (!parent) return "<none>";
     ComPtr<IStream> stream;
     const WideText name = AnsiToWide(path.back().c_str());
@@ -136,7 +144,7 @@ class StoreTest : public ::testing::Test {
   void PutStream(const std::vector<std::string>& path, const std::string& bytes) const {
     ComPtr<IStorage> root = TryOpenRoot();
     if (!root) root = CreateRoot();
-    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1}, true);
+    const StoragePath parent = Storage(root.Get(), {path.begin(), path.end() - 1}, true);
     ASSERT_TRUE(parent);
     ComPtr<IStream> stream;
     const WideText name = AnsiToWide(path.back().c_str());
@@ -151,7 +159,7 @@ class StoreTest : public ::testing::Test {
   TempStateDir state_dir_;
   void RemoveElement(const std::vector<std::string>& path) const {
     ComPtr<IStorage> root = OpenRoot();
-    const ComPtr<IStorage> parent = Storage(root.Get(), {path.begin(), path.end() - 1});
+    const StoragePath parent = Storage(root.Get(), {path.begin(), path.end() - 1});
     ASSERT_TRUE(parent);
     ASSERT_EQ(parent->DestroyElement(AnsiToWide(path.back().c_str()).c_str()), S_OK);
   }

@@ -63,12 +63,15 @@ class ValueStreamTest : public testing::StoreTest {
   // storage is made afresh when fresh is set.
   void Write(const CString& value, bool fresh = false) {
     ComPtr<IStorage> root = OpenRoot();
-    ComPtr<IStorage> storage = fresh ? WriteStorage(root.Get(), "S") : Storage(root.Get(), {"S"}, true);
-    WriteStream(storage.Get(), "V", value);
+    if (fresh) {
+      WriteStream(WriteStorage(root.Get(), "S").Get(), "V", value);
+    } else {
+      WriteStream(Storage(root.Get(), {"S"}, true).Get(), "V", value);
+    }
   }
   CString Read() {
     ComPtr<IStorage> root = OpenRoot();
-    ComPtr<IStorage> storage = Storage(root.Get(), {"S"});
+    const StoragePath storage = Storage(root.Get(), {"S"});
     ComPtr<IStream> stream;
     EXPECT_EQ(storage->OpenStream(AnsiToWide("V").c_str(), nullptr, 0x10, 0, stream.Receive()), S_OK);
     return ReadStream(stream.Get());

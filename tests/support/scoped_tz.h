@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "support/environment_variable.h"
+
 class ScopedTz {
  public:
   explicit ScopedTz(const char* zone) {
@@ -54,8 +56,6 @@ class ScopedTz {
     }
     return nullptr;
   }
-  static void Set(const char* zone) { _putenv_s(kVariable, zone ? zone : ""); }
-  static void Unset() { _putenv_s(kVariable, ""); }
 #else
   static bool Known(const char*) { return true; }
 
@@ -63,15 +63,16 @@ class ScopedTz {
   static constexpr const char* kVariable = "TZ";
 
   static const char* ZoneName(const char* zone) { return zone; }
+#endif
+
   static void Set(const char* zone) {
-    setenv(kVariable, zone, 1);
+    SetEnvironmentValue(kVariable, zone ? zone : "");
     tzset();
   }
   static void Unset() {
-    unsetenv(kVariable);
+    RemoveEnvironmentValue(kVariable);
     tzset();
   }
-#endif
 
   std::optional<std::string> previous_;
 };
