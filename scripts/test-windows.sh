@@ -19,9 +19,13 @@ if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
-wineserver -p -f &
+wineserver -p -f >/dev/null 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+# Wine's own background processes start with the first program and live as
+# long as the server; started here, they hold none of the pipes through
+# which ctest reads the test programs' output.
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1
 
 echo "== build build-win64"
 scripts/build.sh build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/mingw-x86_64.cmake" \

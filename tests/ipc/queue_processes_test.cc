@@ -96,6 +96,9 @@ TEST_F(QueueProcessesTest, QueueMutexOfAKilledProcessIsTakenOver) {
 }
 
 TEST(QueueLifetimeTest, SecondProcessSharesTheBlockAndAFreshOneFollowsTheLastHolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's objects have one namespace, in which this process holds the block too";
+#endif
   TempStateDir state;  // this process does not hold the block of this directory
   ChildProcess first(kChild, {"publish", "77"});
   ASSERT_EQ(first.ReadLine(), "published");

@@ -9,6 +9,7 @@
 
 #include "store/store_test_support.h"
 #include "store/value_encoding.h"
+#include "support/file_access.h"
 #include "zrsched/config_store.h"
 #include "zrsched/message_box.h"
 
@@ -112,22 +113,19 @@ TEST_F(DumpTreeTest, LinkAtTheDumpFileIsNeverFollowed) {
   std::filesystem::create_symlink(victim, root_ / "DumpTree.txt");
   EXPECT_EQ(DumpTree(), 1u);
   EXPECT_EQ(testing::ReadFileBytes(victim), "keep");
-  struct stat info {};
-  ASSERT_EQ(stat(victim.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0666u);
-}
-
-TEST_F(DumpTreeTest, DumpFileIsForTheSchedulerAccountsOnly) {
-  PutStream({"S", "V"}, Stored("x"));
-  testing::WriteFileBytes(root_ / "DumpTree.txt", "older and longer content");
-  chmod((root_ / "DumpTree.txt").c_str(), 0666);
-  ASSERT_EQ(DumpTree(), 0u);
-  struct stat info {};
-  ASSERT_EQ(stat((root_ / "DumpTree.txt").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0640u);
-  EXPECT_EQ(Dump(), "\tS\r\n \t\tV\r\n \t\t\tx\r\n");
+  EXPECT_EQ(FileAccess(victim), "0666");
 }
 #endif
+
+TEST_F(DumpTreeTest, DumpFileIsForTheSchedulerAccountsOnly) {
+  SKIP_UNLESS_ACCESS_IS_KEPT(root_);
+  PutStream({"S", "V"}, Stored("x"));
+  testing::WriteFileBytes(root_ / "DumpTree.txt", "older and longer content");
+  std::filesystem::permissions(root_ / "DumpTree.txt", std::filesystem::perms(0666));
+  ASSERT_EQ(DumpTree(), 0u);
+  EXPECT_EQ(FileAccess(root_ / "DumpTree.txt"), SchedulerOnlyAccess(0640));
+  EXPECT_EQ(Dump(), "\tS\r\n \t\tV\r\n \t\t\tx\r\n");
+}
 
 }  // namespace
 }  // namespace zrsched

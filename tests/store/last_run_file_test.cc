@@ -1,9 +1,6 @@
 #include "store/last_run_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +8,7 @@
 
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
+#include "support/file_access.h"
 #include "zrsched/config_store.h"
 #ifndef _WIN32
 #include "platform/posix/file_calls.h"
@@ -209,11 +207,9 @@ TEST_F(LastRunFileTest, RewriteLeavesNoTemporaryFileAndRestrictsAccess) {
   int files = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) ++files;
   EXPECT_EQ(files, 1);
-#ifndef _WIN32  // on Windows access is the file's access list, not mode bits
-  struct stat info {};
-  ASSERT_EQ(stat(LastRunPath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0660u);
-#endif
+  if (AccessIsKept(root_)) {
+    EXPECT_EQ(FileAccess(LastRunPath()), SchedulerOnlyAccess(0660));
+  }
 }
 
 }  // namespace

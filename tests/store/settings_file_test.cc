@@ -1,9 +1,6 @@
 #include "store/settings_file.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include <filesystem>
 #include <set>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "store/store_test_support.h"
+#include "support/file_access.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched {
@@ -53,15 +51,11 @@ TEST_F(SettingsFileTest, EachDamagedFileIsKeptUnderItsOwnName) {
   EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
 }
 
-// Mode bits are the POSIX stand-in's; on Windows access is the file's access list.
-#ifndef _WIN32
 TEST_F(SettingsFileTest, NewSettingsFileIsForTheSchedulerAccountsOnly) {
+  SKIP_UNLESS_ACCESS_IS_KEPT(root_);
   ASSERT_EQ(ConfigWriteScheduler(CSchedConfig()), 0u);
-  struct stat info {};
-  ASSERT_EQ(stat(SettingsPath().c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0660u);
+  EXPECT_EQ(FileAccess(SettingsPath()), SchedulerOnlyAccess(0660));
 }
-#endif
 
 TEST_F(SettingsFileTest, MissingFolderMakesEveryOperationFail) {
   std::filesystem::remove_all(root_ / "Config");
