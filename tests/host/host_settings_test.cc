@@ -86,6 +86,14 @@ void StoreRaw(const char* name, DWORD type, const std::string& data) {
 
 class HostSettingsTest : public ::testing::Test {
  protected:
+  // On Windows the registry is the system's, one for every test: each
+  // starts and ends without the settings keys.
+  void SetUp() override { RemoveSettingsKeys(); }
+  void TearDown() override { RemoveSettingsKeys(); }
+  static void RemoveSettingsKeys() {
+    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) RegDeleteKeyA(root, kSettingsKey);
+  }
+
   TempStateDir state_;
 };
 
