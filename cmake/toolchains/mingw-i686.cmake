@@ -1,12 +1,4 @@
-# Cross build of the Windows DLL with MinGW-w64 (i686, POSIX threads).
-# Built only: the machines the suite runs on cannot run 32-bit Windows code.
-set(CMAKE_SYSTEM_NAME Windows)
+# The i686 Windows build, built only: the machines the suite runs on cannot
+# run 32-bit Windows code.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_MC_COMPILER i686-w64-mingw32-windmc)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

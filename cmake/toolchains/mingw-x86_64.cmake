@@ -1,14 +1,6 @@
-# Cross build of the Windows DLL with MinGW-w64 (x86_64, POSIX threads).
-# The test programs run under Wine: ctest starts them through wine64, in
-# the prefix and with the server that scripts/test-windows.sh prepares.
-set(CMAKE_SYSTEM_NAME Windows)
+# The x86_64 Windows build. Its test programs run under Wine: ctest starts
+# them through wine64, in the prefix and with the server that
+# scripts/test-windows.sh prepares.
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_MC_COMPILER x86_64-w64-mingw32-windmc)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)

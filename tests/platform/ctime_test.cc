@@ -3,20 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/time_zone.h"
+#include "support/calendar_fields.h"
 #include "support/scoped_tz.h"
 
 namespace {
 
 // Seconds since 1970 of a UTC calendar reading.
 int64_t Utc(int year, int month, int day, int hour, int minute, int second) {
-  struct tm fields = {};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return zrsched::SecondsOfUtcFields(fields);
+  return zrsched::SecondsOfUtcFields(CalendarFields(year, month, day, hour, minute, second));
 }
 
 }  // namespace

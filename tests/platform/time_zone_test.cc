@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/calendar_fields.h"
 #include "support/scoped_tz.h"
 
 namespace {
@@ -10,17 +11,6 @@ using zrsched::LocalClockFields;
 using zrsched::SecondsOfUtcFields;
 using zrsched::UtcClockFields;
 using zrsched::UtcOffsetOf;
-
-struct tm Fields(int year, int month, int day, int hour, int minute, int second) {
-  struct tm fields = {};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  return fields;
-}
 
 TEST(UtcClockFields, ReadAndWriteKnownInstants) {
   struct Case {
@@ -42,7 +32,7 @@ TEST(UtcClockFields, ReadAndWriteKnownInstants) {
   for (const Case& c : cases) {
     struct tm fields;
     ASSERT_TRUE(UtcClockFields(c.instant, &fields)) << c.instant;
-    const struct tm want = Fields(c.year, c.month, c.day, c.hour, c.minute, c.second);
+    const struct tm want = CalendarFields(c.year, c.month, c.day, c.hour, c.minute, c.second);
     EXPECT_EQ(fields.tm_year, want.tm_year) << c.instant;
     EXPECT_EQ(fields.tm_mon, want.tm_mon) << c.instant;
     EXPECT_EQ(fields.tm_mday, want.tm_mday) << c.instant;
@@ -81,12 +71,12 @@ TEST(UtcClockFields, OutOfRangeFieldsAreCarriedAsMktimeCarriesThem) {
     int64_t instant;
   };
   const Case cases[] = {
-      {Fields(2006, 13, 1, 0, 0, 0), 1167609600},     // month 13: January of the next year
-      {Fields(2006, 0, 1, 0, 0, 0), 1133395200},      // month 0: December of the year before
-      {Fields(2006, -23, 1, 0, 0, 0), 1072915200},    // two years back, to January
-      {Fields(2006, 4, 31, 0, 0, 0), 1146441600},     // 31 April is 1 May
-      {Fields(2006, 3, 0, 0, 0, 0), 1141084800},      // day 0: the last of February
-      {Fields(2006, 3, 26, 24, 60, -1), 1143421199},  // hours, minutes and seconds carried too
+      {CalendarFields(2006, 13, 1, 0, 0, 0), 1167609600},     // month 13: January of the next year
+      {CalendarFields(2006, 0, 1, 0, 0, 0), 1133395200},      // month 0: December of the year before
+      {CalendarFields(2006, -23, 1, 0, 0, 0), 1072915200},    // two years back, to January
+      {CalendarFields(2006, 4, 31, 0, 0, 0), 1146441600},     // 31 April is 1 May
+      {CalendarFields(2006, 3, 0, 0, 0, 0), 1141084800},      // day 0: the last of February
+      {CalendarFields(2006, 3, 26, 24, 60, -1), 1143421199},  // hours, minutes and seconds carried too
   };
   for (const Case& c : cases) EXPECT_EQ(SecondsOfUtcFields(c.fields), c.instant) << c.instant;
 }
