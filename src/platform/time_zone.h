@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace zrsched {
 
@@ -30,6 +31,16 @@ inline bool LocalClockFields(int64_t instant, struct tm* local) {
 // carries them), read as standard time when tm_isdst is 0 and as daylight
 // time when it is 1; -1 when the system finds none.
 int64_t InstantOfFlaggedReading(const struct tm& fields);
+
+// The earliest instant whose local clock, in the zone last taken up, shows
+// the normalised reading wanted (with the daylight flag stated, when one
+// is); none when no instant does, as for a reading in a skipped hour.
+std::optional<int64_t> EarliestInstantShowing(const struct tm& wanted, std::optional<bool> daylight = std::nullopt);
+
+// A reading in a skipped hour, read with the UTC offset in force before the
+// change: the clock shows it advanced by the length of the jump. -1 when
+// the system cannot convert the time before it.
+int64_t ReadWithOffsetBefore(const struct tm& wanted);
 
 // Seconds since 1970 of fields read as a UTC clock, out-of-range months
 // carried into the year and other fields counted on from there.

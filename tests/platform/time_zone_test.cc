@@ -8,6 +8,7 @@
 namespace {
 
 using zrsched::LocalClockFields;
+using zrsched::InstantOfFlaggedReading;
 using zrsched::SecondsOfUtcFields;
 using zrsched::UtcClockFields;
 using zrsched::UtcOffsetOf;
@@ -110,6 +111,40 @@ TEST(UtcOffsetOf, LocalFieldsShowTheZonesOffset) {
     struct tm local;
     ASSERT_TRUE(LocalClockFields(c.instant, &local)) << c.zone;
     EXPECT_EQ(UtcOffsetOf(local, c.instant), c.offset) << c.zone << " at " << c.instant;
+  }
+}
+
+// A reading that states its daylight flag names the instant the C library's
+// mktime gives it, in years with and without summer time, with changes of
+// standard offset, and in the hours the clocks skip or repeat.
+TEST(InstantOfFlaggedReading, AgreesWithTheCLibrary) {
+  struct ZoneYear {
+    const char* zone;
+    int year;
+  };
+  const ZoneYear cases[] = {
+      {"Europe/Paris", 1996},        {"Europe/Paris", 2006},      {"America/New_York", 2006},
+      {"Australia/Lord_Howe", 2006}, {"Europe/Moscow", 2011},     {"Europe/Moscow", 2014},
+      {"America/Sao_Paulo", 2019},   {"Europe/Dublin", 2006},     {"Asia/Pyongyang", 2015},
+      {"UTC", 2006},
+  };
+  for (const ZoneYear& c : cases) {
+    ScopedTz zone(c.zone);
+    int mismatches = 0;
+    for (int minute = 0; minute < 366 * 24 * 60; minute += 97) {
+      for (const int daylight : {0, 1}) {
+        struct tm fields = CalendarFields(c.year, 1, 1, 0, minute, 0);
+        fields.tm_isdst = daylight;
+        struct tm for_mktime = fields;
+        const int64_t expected = mktime(&for_mktime);
+        const int64_t answer = InstantOfFlaggedReading(fields);
+        if (answer != expected && ++mismatches <= 3) {
+          ADD_FAILURE() << c.zone << " " << c.year << " minute " << minute << " daylight " << daylight << ": "
+                        << answer << " instead of " << expected;
+        }
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.zone << " " << c.year;
   }
 }
 

@@ -38,46 +38,6 @@ std::optional<struct tm> FieldsToTm(int year, int month, int day, int hour, int 
   return fields;
 }
 
-bool SameClockReading(const struct tm& a, const struct tm& b) {
-  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday &&
-         a.tm_hour == b.tm_hour && a.tm_min == b.tm_min && a.tm_sec == b.tm_sec;
-}
-
-// The UTC offsets in force within a day either side of a clock reading
-// cover every offset an instant showing that reading can have, since no
-// zone changes its clocks twice within two days.
-constexpr int64_t kOffsetProbeDistance = 90000;
-
-// The earliest instant whose local clock shows the reading, found from the
-// offsets in force around it; none when the reading falls in a skipped hour.
-std::optional<int64_t> EarliestInstantShowing(const struct tm& wanted) {
-  const int64_t reading = zrsched::SecondsOfUtcFields(wanted);
-  std::optional<int64_t> earliest;
-  std::optional<long> tried_offset;
-  for (const int64_t probe : {reading - kOffsetProbeDistance, reading, reading + kOffsetProbeDistance}) {
-    struct tm around;
-    if (!SettledLocalClockFields(probe, &around)) continue;
-    const long offset = UtcOffsetOf(around, probe);
-    if (offset == tried_offset) continue;
-    tried_offset = offset;
-    const int64_t candidate = reading - offset;
-    struct tm shown;
-    if (!SettledLocalClockFields(candidate, &shown) || !SameClockReading(shown, wanted)) continue;
-    if (!earliest || candidate < *earliest) earliest = candidate;
-  }
-  return earliest;
-}
-
-// A clock reading in a skipped hour, read with the UTC offset in force
-// before the change: the clock shows it advanced by the length of the jump.
-int64_t ReadWithOffsetBefore(const struct tm& wanted) {
-  const int64_t reading = zrsched::SecondsOfUtcFields(wanted);
-  const int64_t before = reading - kOffsetProbeDistance;
-  struct tm around;
-  if (!SettledLocalClockFields(before, &around)) return kInvalid;
-  return reading - UtcOffsetOf(around, before);
-}
-
 // mktime with the daylight flag -1, made independent of whatever mktime was
 // asked before: glibc resolves an ambiguous or skipped clock reading by a
 // guess carried over from its previous call. A reading shown by two instants
@@ -90,8 +50,8 @@ int64_t ZoneDecidedMktime(const struct tm& fields) {
   // instant.
   if (!zrsched::UtcClockFields(zrsched::SecondsOfUtcFields(fields), &wanted)) return kInvalid;
   zrsched::SettleLocalZone();
-  if (const std::optional<int64_t> shown = EarliestInstantShowing(wanted)) return *shown;
-  return ReadWithOffsetBefore(wanted);
+  if (const std::optional<int64_t> shown = zrsched::EarliestInstantShowing(wanted)) return *shown;
+  return zrsched::ReadWithOffsetBefore(wanted);
 }
 
 struct tm LocalFields(__time32_t seconds) {

@@ -39,9 +39,54 @@ bool SettledLocalClockFields(int64_t instant, struct tm* local) {
   return localtime_r(&seconds, local) != nullptr;
 }
 
+namespace {
+
+// A reading whose stated flag differs from the zone's at that time takes
+// the offset of the nearest instant, probed a week apart up to about eight
+// and a half years either side, that has the stated flag.
+constexpr int64_t kFlagProbeStride = 601200;
+constexpr int64_t kFlagProbeBound = 536454000 / 2 + kFlagProbeStride;
+
+bool Daylight(const struct tm& local) { return local.tm_isdst > 0; }
+
+// An instant near the one that would show the reading, for a reading the
+// clock skips: the reading taken with the offset in force around it.
+int64_t InstantNear(int64_t reading) {
+  int64_t instant = reading;
+  for (int step = 0; step < 2; ++step) {
+    struct tm local;
+    if (!SettledLocalClockFields(instant, &local)) return reading;
+    instant = reading - local.tm_gmtoff;
+  }
+  return instant;
+}
+
+}  // namespace
+
+// Answers as mktime does, without the look at the zone file that mktime
+// takes at every call while TZ is unset: the earliest instant that shows
+// the reading with the stated flag; else the reading taken with the offset
+// of the nearest instant that has the flag, around the earliest instant
+// that shows the reading (or around where it would be, for a skipped one).
 int64_t InstantOfFlaggedReading(const struct tm& fields) {
-  struct tm normalised = fields;
-  return mktime(&normalised);
+  SettleLocalZone();
+  const int64_t reading = SecondsOfUtcFields(fields);
+  const bool daylight = fields.tm_isdst > 0;
+  struct tm wanted;
+  if (!UtcClockFields(reading, &wanted)) return -1;
+  if (const std::optional<int64_t> shown = EarliestInstantShowing(wanted, daylight)) return *shown;
+  const int64_t instant = EarliestInstantShowing(wanted).value_or(InstantNear(reading));
+  struct tm local;
+  if (!SettledLocalClockFields(instant, &local)) return -1;
+  if (Daylight(local) == daylight) return reading - local.tm_gmtoff;
+  for (int64_t distance = kFlagProbeStride; distance < kFlagProbeBound; distance += kFlagProbeStride) {
+    for (const int64_t probe : {instant - distance, instant + distance}) {
+      struct tm around;
+      if (SettledLocalClockFields(probe, &around) && Daylight(around) == daylight) return reading - around.tm_gmtoff;
+    }
+  }
+  // No such instant: the stated flag is taken to mean an hour's difference.
+  return reading - local.tm_gmtoff + (daylight ? -3600 : 3600);
 }
 
 }  // namespace zrsched
