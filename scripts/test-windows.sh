@@ -21,7 +21,13 @@ if [[ ! -d "$WINEPREFIX/drive_c" ]]; then
 fi
 wineserver -p -f >/dev/null 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null || true' EXIT
+# At the end the server takes Wine's processes down with it (a server that
+# is only killed leaves them running), and is waited for by its id.
+stop_server() {
+  wineserver -k 2>/dev/null || kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+}
+trap stop_server EXIT
 # Wine's own background processes start with the first program and live as
 # long as the server; started here, they hold none of the pipes through
 # which ctest reads the test programs' output.
