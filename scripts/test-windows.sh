@@ -10,7 +10,9 @@ scripts/setup.sh scripts/packages-windows.txt
 # A private Wine prefix, and one Wine server kept running for the whole
 # suite (each test program would otherwise start and stop its own).
 export WINEPREFIX="$root/build-win64/wine-prefix"
-export WINEDEBUG=-all
+# Wine's error channel stays on: when a program fails under Wine, its
+# output says why.
+export WINEDEBUG=fixme-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p build-win64
 wineserver -k 2>/dev/null || true
@@ -38,8 +40,10 @@ scripts/build.sh build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/ming
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== test build-win64 (under wine64)"
 # One test at a time: the registry and the kernel objects of the prefix are
-# shared by every test program.
-ctest --test-dir build-win64 --output-on-failure -j 1
+# shared by every test program. Wine has been seen, once in some thousands of
+# runs, to end a program before its main() with no output at all; a test that
+# fails gets one more run, and a test that fails twice fails the leg.
+ctest --test-dir build-win64 --output-on-failure -j 1 --repeat until-pass:2
 
 echo "== a settings file written by each build, read by the other"
 [[ -x build/test_bin/test_store ]] || scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
