@@ -60,6 +60,9 @@ class StoreWithTasks {
     for (int i = 1; i <= n; ++i) ids_.push_back(static_cast<unsigned int>(i));
     next_id_ = static_cast<unsigned int>(n) + 1;
     WriteLastRunFile();
+    // What the setup left unsynced reaches the disk now, not in the first
+    // timed operation's sync.
+    sync();
   }
   ~StoreWithTasks() { fs::remove_all(root_); }
 

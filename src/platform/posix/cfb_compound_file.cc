@@ -182,10 +182,8 @@ SessionHints CompoundFile::Hints() {
   hints.directory = directory_->free_space().Lowest();
   hints.mini_fat = mini_fat_->free_space().Lowest();
   hints.balanced.fill(kNoEntry);
-  std::vector<uint32_t> balanced(balanced_.begin(), balanced_.end());
-  const size_t kept = std::min(balanced.size(), hints.balanced.size());
-  std::partial_sort(balanced.begin(), balanced.begin() + static_cast<ptrdiff_t>(kept), balanced.end());
-  std::copy_n(balanced.begin(), kept, hints.balanced.begin());
+  const size_t kept = std::min(balanced_.size(), hints.balanced.size());
+  std::copy_n(balanced_.begin(), kept, hints.balanced.begin());
   return hints;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -127,7 +128,7 @@ class CompoundFile {
   std::unique_ptr<Directory> directory_;
   std::unique_ptr<MiniFat> mini_fat_;
   std::unordered_set<uint32_t> open_;
-  std::unordered_set<uint32_t> balanced_;  // storages whose tree was checked
+  std::set<uint32_t> balanced_;  // storages whose tree was checked
   bool closed_ = false;
   bool poisoned_ = false;
 };

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_set>
+#include <set>
 
 #include "platform/posix/cfb_directory.h"
 #include "platform/posix/cfb_fat.h"
@@ -31,7 +31,7 @@ struct SessionMemory {
   std::unique_ptr<Fat> fat;
   std::unique_ptr<Directory> directory;
   std::unique_ptr<MiniFat> mini_fat;
-  std::unordered_set<uint32_t> balanced;
+  std::set<uint32_t> balanced;
   PagedFile::PageCache pages;
 };
 
