@@ -258,6 +258,7 @@ void CompoundFile::Revert() {
   if (!file_ || !file_->HasChanges()) return;
   poisoned_ = true;
   file_->Discard();
+  listed_.Clear();
 }
 
 HRESULT CompoundFile::Flush() {
@@ -294,6 +295,7 @@ void CompoundFile::Close() {
 }
 
 uint32_t CompoundFile::FindChild(uint32_t storage, const std::u16string& name) {
+  if (std::optional<uint32_t> listed = listed_.Find(storage, name)) return *listed;
   Nodes nodes(*directory_);
   uint32_t child = tree::Find(nodes, Entry(storage).child, name);
   if (child == storage) Corrupt();
@@ -309,6 +311,7 @@ std::vector<DirectoryEntry> CompoundFile::Children(uint32_t storage) {
     if (id == storage) Corrupt();  // a storage inside itself
     children.push_back(nodes.Take(id));
   }
+  listed_.Keep(storage, children, order);
   return children;
 }
 
@@ -339,6 +342,7 @@ uint32_t CompoundFile::AddChild(uint32_t storage, const std::u16string& name, En
   tree::Insert(nodes, &parent.child, id);
   nodes.Save();
   directory_->Put(storage, parent);
+  listed_.Forget(storage);
   if (type == EntryType::kStorage) balanced_.insert(id);
   return id;
 }
@@ -391,7 +395,9 @@ bool CompoundFile::DestroyChild(uint32_t storage, uint32_t id) {
   tree::Remove(nodes, &parent.child, id);
   nodes.Save();
   directory_->Put(storage, parent);
+  listed_.Forget(storage);
   for (uint32_t element : doomed) {
+    listed_.Forget(element);
     FreeSectorsOf(element);
     directory_->Release(element);
     balanced_.erase(element);

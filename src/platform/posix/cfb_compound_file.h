@@ -19,6 +19,7 @@
 #include "platform/posix/cfb_file_lock.h"
 #include "platform/posix/cfb_format.h"
 #include "platform/posix/cfb_header.h"
+#include "platform/posix/cfb_listed_children.h"
 #include "platform/posix/cfb_mini_fat.h"
 #include "platform/posix/cfb_paged_file.h"
 #include "platform/posix/cfb_session_memory.h"
@@ -129,6 +130,7 @@ class CompoundFile {
   std::unique_ptr<MiniFat> mini_fat_;
   std::unordered_set<uint32_t> open_;
   std::set<uint32_t> balanced_;  // storages whose tree was checked
+  ListedChildren listed_;
   bool closed_ = false;
   bool poisoned_ = false;
 };
