@@ -180,6 +180,39 @@ TEST_F(CompoundOperations, EnumerationFollowsTheFormatsNameOrder) {
   EXPECT_EQ(root->OpenStream(u"tasks", nullptr, 0x10, 0, stream.Receive()), S_OK) << "names match in any case";
 }
 
+// A storage listed once is searched by its listing; every change of its
+// children after that must show in the names found.
+TEST_F(CompoundOperations, NamesFoundAfterAListingFollowLaterChanges) {
+  ComPtr<IStorage> root;
+  ASSERT_EQ(Open(path_, 0x12, &root), S_OK);
+  const auto opens = [&](const char16_t* name) {
+    ComPtr<IStream> stream;
+    return root->OpenStream(name, nullptr, 0x10, 0, stream.Receive());
+  };
+  ASSERT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"Top", "Store"}));
+  EXPECT_EQ(opens(u"tOP"), S_OK) << "names match in any case";
+  EXPECT_EQ(opens(u"Absent"), STG_E_FILENOTFOUND);
+
+  ASSERT_EQ(PutStream(root.Get(), "Added", "a"), S_OK);
+  EXPECT_EQ(opens(u"Added"), S_OK);
+  ASSERT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"Top", "Added", "Store"}));
+  ASSERT_EQ(root->DestroyElement(u"Top"), S_OK);
+  EXPECT_EQ(opens(u"Top"), STG_E_FILENOTFOUND);
+
+  // A storage destroyed after its listing; new elements take the entries
+  // it and its stream leave.
+  ComPtr<IStorage> store;
+  ASSERT_EQ(root->OpenStorage(u"Store", nullptr, 0x12, nullptr, 0, store.Receive()), S_OK);
+  ASSERT_EQ(ChildNames(store.Get()), (std::vector<std::string>{"Value"}));
+  store.Reset();
+  ASSERT_EQ(root->DestroyElement(u"Store"), S_OK);
+  ASSERT_EQ(root->CreateStorage(u"Again", 0x1012, 0, 0, store.Receive()), S_OK);
+  ASSERT_EQ(PutStream(root.Get(), "Other", "o"), S_OK);
+  ComPtr<IStream> stream;
+  EXPECT_EQ(store->OpenStream(u"Value", nullptr, 0x10, 0, stream.Receive()), STG_E_FILENOTFOUND);
+  EXPECT_TRUE(ChildNames(store.Get()).empty());
+}
+
 TEST_F(CompoundOperations, EnumeratorHandsOutNamesTheTaskAllocatorFrees) {
   ComPtr<IStorage> root;
   ASSERT_EQ(Open(path_, 0x10, &root), S_OK);
