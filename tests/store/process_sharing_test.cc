@@ -45,8 +45,10 @@ TEST_F(ProcessSharingTest, TwoProcessesInsertingAtOnceGetDistinctNumbers) {
 }
 
 // A process that keeps what it read of the file sees every change another
-// process makes, however many sessions lie between and whatever they move.
-// The second process is a fork of this one.
+// process makes, however many sessions lie between and whatever they move:
+// streams that leave the mini stream, entries and sectors freed and taken
+// again, and every few rounds a task kept, so that the directory and the
+// mini stream grow. The second process is a fork of this one.
 #ifndef _WIN32
 TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
   for (const char* name : {"one", "two", "three"}) {
@@ -66,9 +68,10 @@ TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
       task.SetArgLine(CString(std::string(1000 + 100 * round, 'a').c_str()));
       bool ok = ConfigModifyTask(2, task) == 0;
       for (int i = 0; i < 3 && ok; ++i) {
-        CTaskConfig extra = testing::SampleTask("extra");
+        const bool keep = i == 0 && round % 4 == 0;
+        CTaskConfig extra = testing::SampleTask(keep ? "kept" : "extra");
         const unsigned int id = ConfigInsertTask(extra);
-        ok = id < 0x80000000u && ConfigDeleteTask(id) == 0;
+        ok = id < 0x80000000u && (keep || ConfigDeleteTask(id) == 0);
       }
       _exit(ok ? 0 : 1);
     }
@@ -83,6 +86,17 @@ TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
       ASSERT_EQ(ConfigReadTask(id, task), 0u) << round;
       EXPECT_EQ(task.GetName(), id == 1 ? "one" : "three") << round;
     }
+    LONG* ids = ConfigGetAllTaskIDs();
+    ASSERT_NE(ids, nullptr);
+    int kept = 0;
+    for (LONG* id = ids; *id; ++id) {
+      if (*id <= 3) continue;
+      ASSERT_EQ(ConfigReadTask(static_cast<unsigned int>(*id), task), 0u) << round;
+      EXPECT_EQ(task.GetName(), "kept") << round;
+      ++kept;
+    }
+    ConfigRemoveAllIDs(ids);
+    EXPECT_EQ(kept, round / 4 + 1) << round;
   }
 }
 #endif

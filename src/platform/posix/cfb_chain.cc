@@ -5,6 +5,11 @@
 #include "platform/posix/cfb_format.h"
 
 namespace zrsched::cfb {
+namespace {
+
+constexpr uint32_t kNotInChain = ~0u;
+
+}  // namespace
 
 Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length) : links_(links), start_(start), length_(length) {
   if (length == 0 || (length == kUnknownLength && start == kEndOfChain)) {
@@ -46,7 +51,7 @@ bool Chain::WalkOne() {
     return false;
   }
   if (next >= links_->Limit() || next > kMaxRegularSector || Passed(next)) Corrupt();
-  sectors_.push_back(next);
+  Add(next);
   if (sectors_.size() == length_) End();
   return true;
 }
@@ -78,8 +83,40 @@ void Chain::Append(uint32_t sector) {
   } else {
     links_->SetNext(sectors_.back(), sector);
   }
-  sectors_.push_back(sector);
+  Add(sector);
   length_ = n + 1;
+}
+
+void Chain::Add(uint32_t sector) {
+  const uint32_t group = sector / kGroupSectors;
+  if (group >= first_in_group_.size()) first_in_group_.resize(group + 1ull, kNotInChain);
+  if (first_in_group_[group] == kNotInChain) first_in_group_[group] = static_cast<uint32_t>(sectors_.size());
+  sectors_.push_back(sector);
+}
+
+void Chain::TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_groups) {
+  if (earlier.start_ != start_ || earlier.sectors_.size() <= sectors_.size()) return;
+  const uint64_t walked = earlier.sectors_.size();
+  uint64_t kept = walked;
+  for (uint32_t group : changed_groups) {
+    if (group < earlier.first_in_group_.size() && earlier.first_in_group_[group] != kNotInChain) {
+      kept = std::min<uint64_t>(kept, earlier.first_in_group_[group] + 1ull);
+    }
+  }
+  kept = std::min(kept, length_);
+  sectors_ = std::move(earlier.sectors_);
+  sectors_.resize(kept);
+  first_in_group_ = std::move(earlier.first_in_group_);
+  for (uint32_t& first : first_in_group_) {
+    if (first != kNotInChain && first >= kept) first = kNotInChain;
+  }
+  passed_ = {};
+  // The end marker is the last sector's entry: still there when that
+  // sector was kept.
+  if (length_ == kUnknownLength && earlier.ended_ && kept == walked) length_ = kept;
+  ended_ = false;
+  if (kept == length_) End();
+  earlier = Chain();
 }
 
 }  // namespace zrsched::cfb

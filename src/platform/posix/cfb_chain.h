@@ -27,6 +27,9 @@ class ChainLinks {
 class Chain {
  public:
   static constexpr uint64_t kUnknownLength = ~0ull;
+  // Sector numbers are grouped by this many to tell where a chain's links
+  // lie in its table.
+  static constexpr uint32_t kGroupSectors = 128;
 
   Chain() = default;
   // length: the sectors the chain must have, or kUnknownLength to follow it
@@ -44,6 +47,13 @@ class Chain {
 
   // Links sector (already marked end of chain) after the last one.
   void Append(uint32_t sector);
+
+  // Goes on from an earlier walk of the same chain over an earlier state of
+  // its table, where the table entries of the sectors in changed_groups may
+  // differ since: the sectors up to the first of those stay the chain's
+  // (that one included, as the link to it is unchanged), and the walk
+  // continues from there. earlier is left empty.
+  void TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_groups);
   // Calls fn with each sector of the chain, in order.
   template <typename FreeFn>
   void ForEach(FreeFn&& fn) {
@@ -55,6 +65,7 @@ class Chain {
   bool WalkOne();
   bool Passed(uint32_t sector);
   void End();
+  void Add(uint32_t sector);
 
   ChainLinks* links_ = nullptr;
   uint32_t start_ = 0;
@@ -62,6 +73,8 @@ class Chain {
   bool ended_ = false;  // the end was reached (length_ is then known)
   std::vector<uint32_t> sectors_;
   std::vector<bool> passed_;  // of a long chain being walked: the sectors in it
+  // By group of sector numbers, the first position of the chain in it.
+  std::vector<uint32_t> first_in_group_;
 };
 
 }  // namespace zrsched::cfb

@@ -97,8 +97,10 @@ HRESULT CompoundFile::Load() {
   if (memory && IsCurrent(*memory, status, bytes)) {
     Resume(std::move(memory));
   } else {
-    if (memory) KeepUnchangedPages(std::move(memory));
+    std::optional<std::vector<uint64_t>> changed;
+    if (memory) changed = KeepUnchangedPages(*memory);
     Attach();
+    if (changed) KeepChainWalks(*memory, *changed);
     TakeHints();
   }
   return S_OK;
@@ -107,12 +109,22 @@ HRESULT CompoundFile::Load() {
 // After another process's sessions, the pages they did not change are as
 // this process last saw them (the log tells which ones they changed), and
 // the trees this process knew balanced still are: sessions of the library
-// keep them so.
-void CompoundFile::KeepUnchangedPages(std::unique_ptr<SessionMemory> memory) {
-  const std::optional<std::vector<uint64_t>> changed = log_->PagesWrittenSince(memory->log);
-  if (!changed) return;
-  file_->AdoptCacheExcept(std::move(memory->pages), *changed);
-  balanced_ = std::move(memory->balanced);
+// keep them so. The pages changed, or none when that cannot be told.
+std::optional<std::vector<uint64_t>> CompoundFile::KeepUnchangedPages(SessionMemory& memory) {
+  std::optional<std::vector<uint64_t>> changed = log_->PagesWrittenSince(memory.log);
+  if (!changed) return std::nullopt;
+  file_->AdoptCacheExcept(std::move(memory.pages), *changed);
+  balanced_ = std::move(memory.balanced);
+  return changed;
+}
+
+// The chains this process walked are still as it found them up to the
+// first link that lies in a table page the other sessions changed.
+void CompoundFile::KeepChainWalks(SessionMemory& memory, const std::vector<uint64_t>& changed) {
+  const std::optional<std::vector<uint32_t>> groups = fat_->ChangedGroups(*memory.fat, changed);
+  if (!groups) return;
+  directory_->TakeWalkOf(*memory.directory, *groups);
+  mini_fat_->TakeWalkOf(*memory.mini_fat, *groups);
 }
 
 // Goes on from what the last session in this process learned of the file,

@@ -104,7 +104,8 @@ class CompoundFile {
   void TakeHints();
   SessionHints Hints();
   void Resume(std::unique_ptr<SessionMemory> memory);
-  void KeepUnchangedPages(std::unique_ptr<SessionMemory> memory);
+  std::optional<std::vector<uint64_t>> KeepUnchangedPages(SessionMemory& memory);
+  void KeepChainWalks(SessionMemory& memory, const std::vector<uint64_t>& changed);
   void Remember();
   void Memorize();
   std::vector<uint32_t> Subtree(uint32_t id);

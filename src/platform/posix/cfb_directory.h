@@ -5,6 +5,7 @@
 // for; freed entries are reused before the directory grows.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/posix/cfb_chain.h"
 #include "platform/posix/cfb_directory_entry.h"
@@ -32,6 +33,12 @@ class Directory {
   // The entry becomes unused.
   void Release(uint32_t id);
   FreeSpace& free_space() { return free_; }
+
+  // Goes on from the directory's chain as an earlier session walked it
+  // (see Chain::TakeWalkOf).
+  void TakeWalkOf(Directory& earlier, const std::vector<uint32_t>& changed_groups) {
+    chain_.TakeWalkOf(earlier.chain_, changed_groups);
+  }
 
  private:
   uint32_t EntriesPerSector() const { return file_->PageSize() / kEntrySize; }

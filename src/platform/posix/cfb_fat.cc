@@ -55,6 +55,23 @@ uint32_t Fat::Next(uint32_t sector) {
   return Get32(entry);
 }
 
+std::optional<std::vector<uint32_t>> Fat::ChangedGroups(const Fat& earlier,
+                                                       const std::vector<uint64_t>& changed_pages) const {
+  const std::vector<uint32_t>& before = earlier.fat_sectors_;
+  if (before.size() > fat_sectors_.size() || !std::equal(before.begin(), before.end(), fat_sectors_.begin())) {
+    return std::nullopt;
+  }
+  const uint32_t groups_per_sector = std::max<uint32_t>(1, EntriesPerSector() / Chain::kGroupSectors);
+  std::vector<uint32_t> groups;
+  for (uint64_t page : changed_pages) {
+    auto at = std::find(fat_sectors_.begin(), fat_sectors_.end(), page - 1);
+    if (page == 0 || at == fat_sectors_.end()) continue;
+    const uint32_t first = static_cast<uint32_t>(at - fat_sectors_.begin()) * groups_per_sector;
+    for (uint32_t group = first; group < first + groups_per_sector; ++group) groups.push_back(group);
+  }
+  return groups;
+}
+
 void Fat::SetNext(uint32_t sector, uint32_t next) {
   if (sector >= Coverage()) Corrupt();
   uint8_t entry[4];

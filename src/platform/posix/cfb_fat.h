@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -55,6 +56,11 @@ class Fat final : public ChainLinks {
   void Free(uint32_t sector);
   void FreeChain(Chain& chain);
   FreeSpace& free_space() { return free_; }
+
+  // The groups of sectors (Chain::kGroupSectors each) whose entries may
+  // differ from those of an earlier state of the table, where the pages
+  // listed changed since; none when the table's sectors moved.
+  std::optional<std::vector<uint32_t>> ChangedGroups(const Fat& earlier, const std::vector<uint64_t>& changed_pages) const;
 
  private:
   uint32_t EntriesPerSector() const { return file_->PageSize() / 4; }

@@ -6,6 +6,7 @@
 // chain of regular sectors.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/posix/cfb_chain.h"
 #include "platform/posix/cfb_fat.h"
@@ -33,6 +34,13 @@ class MiniFat final : public ChainLinks {
   uint32_t Allocate();
   void FreeChain(Chain& chain);
   FreeSpace& free_space() { return free_; }
+
+  // Goes on from the chains of the table and the mini stream as an earlier
+  // session walked them (see Chain::TakeWalkOf).
+  void TakeWalkOf(MiniFat& earlier, const std::vector<uint32_t>& changed_groups) {
+    table_.TakeWalkOf(earlier.table_, changed_groups);
+    stream_.TakeWalkOf(earlier.stream_, changed_groups);
+  }
 
   // The page and offset of a byte of the mini stream.
   void Locate(uint64_t stream_offset, uint64_t* page, uint32_t* offset);
