@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "store/store_frame.h"
@@ -184,14 +185,15 @@ TEST_F(LastRunFileTest, FailingReadOfAnOpenedFileIsAFailure) {
 
 TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed) {
   Write(1, 10, 1);
+  Write(2, 20, 2);
   const std::filesystem::path leftover = LastRunPath().string() + ".new";
   const std::filesystem::path victim = root_ / "victim";
   WriteFileBytes(victim, "keep");
   std::filesystem::create_symlink(victim, leftover);
-  Write(2, 20, 2);
+  ASSERT_EQ(Delete(1), 0u);  // a rewrite
   EXPECT_EQ(ReadFileBytes(victim), "keep");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
-  EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2));
+  EXPECT_EQ(File(), Record(2, 20, 2));
 }
 #endif
 
@@ -201,14 +203,16 @@ TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
   EXPECT_EQ(ConfigWriteTaskLRI(5, task), 1u);
 }
 
-TEST_F(LastRunFileTest, RewriteLeavesNoTemporaryFileAndRestrictsAccess) {
+TEST_F(LastRunFileTest, WritesLeaveOnlyTheFileAndItsJournalBothRestricted) {
   Write(1, 1, 1);
   Write(2, 2, 2);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) ++files;
-  EXPECT_EQ(files, 1);
+  const std::filesystem::path journal = LastRunPath().string() + ".journal";
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) files.insert(entry.path());
+  EXPECT_EQ(files, (std::set<std::filesystem::path>{LastRunPath(), journal}));
   if (AccessIsKept(root_)) {
     EXPECT_EQ(FileAccess(LastRunPath()), SchedulerOnlyAccess(0660));
+    EXPECT_EQ(FileAccess(journal), SchedulerOnlyAccess(0660));
   }
 }
 
