@@ -102,14 +102,15 @@ void RewriteRecords(const Records& records) {
   }
 }
 
-// The change that gives nIdTask the record in the file holding bytes: its
-// first record is replaced, else the record is appended after the last
+// The change that puts record into the file holding bytes: the first
+// record of its task is replaced, else the record is appended after the last
 // whole one (over a cut one).
-JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned int nIdTask, std::string record) {
+JournalEntry ChangeOf(const std::string& bytes, const FileState& state, std::string record) {
   const size_t whole = bytes.size() / kRecordBytes * kRecordBytes;
   JournalEntry change{state.device, state.inode, whole, true, "", std::move(record)};
+  const std::string_view task_number = std::string_view(change.new_bytes).substr(0, 4);
   for (size_t at = 0; at < whole; at += kRecordBytes) {
-    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) != nIdTask) continue;
+    if (bytes.compare(at, task_number.size(), task_number) != 0) continue;
     change.offset = at;
     change.appends = false;
     change.old_bytes = bytes.substr(at, kRecordBytes);
@@ -181,7 +182,7 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   std::string bytes;
   CheckFileCall(file.State(&state));
   CheckFileCall(file.ReadAt(0, state.size, &bytes));
-  WriteInPlace(file, journal_state, journal, ChangeOf(bytes, state, nIdTask, EncodeRecords(written)));
+  WriteInPlace(file, journal_state, journal, ChangeOf(bytes, state, EncodeRecords(written)));
   CheckFileCall(file.Close());
 }
 
