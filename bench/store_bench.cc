@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 
+#include "store/last_run_journal.h"
 #include "store_fixtures.h"
 
 namespace {
@@ -36,12 +37,13 @@ void BM_Store_ReadTask(benchmark::State& state) {
 }
 
 // Reads while the last-run journal holds writes not yet synced into the
-// file, which every read checks: as many as it holds before it starts again.
+// file, which every read checks: as many as it holds before it starts
+// again.
 void BM_Store_ReadTaskAfterWrites(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
   std::mt19937 random(5);
   CTaskConfig written = SampleTask(4);
-  for (int i = 0; i < 15; ++i) {
+  for (size_t i = 0; i + 1 < zrsched::kJournalSlots; ++i) {
     written.LastRunTime = written.LastRunTime.GetTime() + 1;
     if (ConfigWriteTaskLRI(store.Pick(random), written) != 0) state.SkipWithError("write failed");
   }

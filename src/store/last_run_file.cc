@@ -171,19 +171,16 @@ LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int n
 }
 
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
+  LastRunContents contents;
+  const FileOutcome opened = ReadLastRunContents(LastRunPath(), &contents);
+  if (opened != FileOutcome::kMissing) CheckFileCall(opened);
   LastRunJournal journal;
-  const JournalState journal_state = CompleteLastRunJournal(LastRunPath(), &journal);
+  const JournalState journal_state =
+      CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
   const Records written{{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}};
-  RandomAccessFile file;
-  const FileOutcome opened = file.OpenExisting(LastRunPath());
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  CheckFileCall(opened);
-  FileState state;
-  std::string bytes;
-  CheckFileCall(file.State(&state));
-  CheckFileCall(file.ReadAt(0, state.size, &bytes));
-  WriteInPlace(file, journal_state, journal, ChangeOf(bytes, state, EncodeRecords(written)));
-  CheckFileCall(file.Close());
+  WriteInPlace(contents.file, journal_state, journal, ChangeOf(contents.bytes, contents.state, EncodeRecords(written)));
+  CheckFileCall(contents.file.Close());
 }
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {

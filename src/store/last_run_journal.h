@@ -26,7 +26,7 @@
 namespace zrsched {
 
 inline constexpr size_t kLastRunRecordBytes = 12;
-inline constexpr size_t kJournalSlots = 16;
+inline constexpr size_t kJournalSlots = 64;
 
 struct JournalEntry {
   uint64_t device = 0, inode = 0;  // of the last-run file it changes

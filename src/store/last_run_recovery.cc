@@ -46,24 +46,38 @@ bool IsKnown(const std::string& held, const RecordHistory& history) {
 }
 
 // Brings the record at offset to its last value when it holds one the
-// journal knows. size is the file's, kept as records are appended. True
-// when the record held its last value already.
-bool RecordHolds(const RandomAccessFile& file, uint64_t offset, const RecordHistory& history, uint64_t* size) {
-  std::string held;
-  CheckFileCall(file.ReadAt(offset, kLastRunRecordBytes, &held));
+// journal knows. True when it held its last value already.
+bool RecordHolds(LastRunContents& contents, uint64_t offset, const RecordHistory& history) {
+  const std::string held = offset < contents.bytes.size() ? contents.bytes.substr(offset, kLastRunRecordBytes) : "";
   if (held == history.last) return true;
   const bool cut = held.size() < kLastRunRecordBytes;
-  if (cut ? history.appended && offset <= *size : IsKnown(held, history)) {
-    CheckFileCall(file.WriteAt(offset, history.last));
-    *size = std::max(*size, offset + kLastRunRecordBytes);
+  if (cut ? history.appended && offset <= contents.bytes.size() : IsKnown(held, history)) {
+    CheckFileCall(contents.file.WriteAt(offset, history.last));
+    contents.bytes.replace(offset, held.size(), history.last);
   }
   return false;
 }
 
+// Whether every record the journal changes holds its last value, after
+// bringing back those that hold one it knows.
+bool EntriesHold(const LastRunJournal& journal, LastRunContents& contents) {
+  Histories histories;
+  bool holds = HistoriesOf(journal.entries(), contents.state, &histories);
+  for (const auto& [offset, history] : histories) holds = RecordHolds(contents, offset, history) && holds;
+  return holds;
+}
+
 }  // namespace
 
-JournalState CompleteLastRunJournal(const std::string& last_run_path, LastRunJournal* journal) {
-  switch (journal->Open(last_run_path)) {
+FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents) {
+  FileOutcome outcome = contents->file.OpenExisting(path);
+  if (outcome == FileOutcome::kDone) outcome = contents->file.State(&contents->state);
+  if (outcome == FileOutcome::kDone) outcome = contents->file.ReadAt(0, contents->state.size, &contents->bytes);
+  return outcome;
+}
+
+JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal, LastRunContents* contents) {
+  switch (journal->Open(path)) {
     case FileOutcome::kDone:
       break;
     case FileOutcome::kMissing:
@@ -74,18 +88,13 @@ JournalState CompleteLastRunJournal(const std::string& last_run_path, LastRunJou
       ThrowGeneralFailure();
   }
   if (journal->entries().empty()) return JournalState::kOpen;
-  RandomAccessFile file;
-  const FileOutcome opened = file.OpenExisting(last_run_path);
+  LastRunContents read;
+  const FileOutcome opened = contents ? FileOutcome::kDone : ReadLastRunContents(path, &read);
   if (opened != FileOutcome::kMissing) {
     CheckFileCall(opened);
-    FileState state;
-    CheckFileCall(file.State(&state));
-    Histories histories;
-    bool holds = HistoriesOf(journal->entries(), state, &histories);
-    for (const auto& [offset, history] : histories) holds = RecordHolds(file, offset, history, &state.size) && holds;
-    if (holds) return JournalState::kOpen;
-    CheckFileCall(file.SyncData());
-    CheckFileCall(file.Close());
+    LastRunContents& file = contents ? *contents : read;
+    if (EntriesHold(*journal, file)) return JournalState::kOpen;
+    CheckFileCall(file.file.SyncData());
   }
   CheckFileCall(journal->Remove());
   return JournalState::kNone;

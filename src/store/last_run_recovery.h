@@ -13,9 +13,21 @@
 
 #include <string>
 
+#include "platform/random_access_file.h"
 #include "store/last_run_journal.h"
 
 namespace zrsched {
+
+// The last-run file opened for reading and writing, with its state and
+// bytes when it was read.
+struct LastRunContents {
+  RandomAccessFile file;
+  FileState state;
+  std::string bytes;
+};
+
+// Opens the file at path and reads it whole; kMissing when there is none.
+FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents);
 
 enum class JournalState {
   kNone,          // there is no journal (any more)
@@ -23,6 +35,9 @@ enum class JournalState {
   kNotPermitted,  // the journal is there but may not be opened
 };
 
-JournalState CompleteLastRunJournal(const std::string& last_run_path, LastRunJournal* journal);
+// Completes the journal of the file at path. contents, when given, is the
+// file as just read; what is written again is written into it too.
+JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal,
+                                    LastRunContents* contents = nullptr);
 
 }  // namespace zrsched
