@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <random>
 
+#include "store/last_run_journal.h"
 #include "store_fixtures.h"
 
 namespace {
@@ -29,6 +30,23 @@ void BM_Store_InsertTask(benchmark::State& state) {
 void BM_Store_ReadTask(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
   std::mt19937 random(1);
+  for (auto _ : state) {
+    CTaskConfig task;
+    if (ConfigReadTask(store.Pick(random), task) != 0) state.SkipWithError("read failed");
+  }
+}
+
+// Reads while the last-run journal holds writes not yet synced into the
+// file, which every read checks: as many as it holds before it starts
+// again.
+void BM_Store_ReadTaskAfterWrites(benchmark::State& state) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  std::mt19937 random(5);
+  CTaskConfig written = SampleTask(4);
+  for (size_t i = 0; i + 1 < zrsched::kJournalSlots; ++i) {
+    written.LastRunTime = written.LastRunTime.GetTime() + 1;
+    if (ConfigWriteTaskLRI(store.Pick(random), written) != 0) state.SkipWithError("write failed");
+  }
   for (auto _ : state) {
     CTaskConfig task;
     if (ConfigReadTask(store.Pick(random), task) != 0) state.SkipWithError("read failed");
@@ -151,6 +169,7 @@ STORE_BENCHMARK(BM_Store_InsertTask);
 STORE_BENCHMARK(BM_Sqlite_InsertTask);
 STORE_BENCHMARK(BM_Store_ReadTask);
 STORE_BENCHMARK(BM_Sqlite_ReadTask);
+STORE_BENCHMARK(BM_Store_ReadTaskAfterWrites);
 STORE_BENCHMARK(BM_Store_ModifyTask);
 STORE_BENCHMARK(BM_Sqlite_ModifyTask);
 STORE_BENCHMARK(BM_Store_DeleteTask);

@@ -9,15 +9,19 @@
 #include "frame/globals.h"
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
+#include "platform/random_access_file.h"
 #include "platform/whole_file.h"
 #include "store/last_run_copy.h"
+#include "store/last_run_journal.h"
+#include "store/last_run_recovery.h"
+#include "store/little_endian.h"
 #include "store/store_frame.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched {
 namespace {
 
-constexpr size_t kRecordBytes = 12;
+constexpr size_t kRecordBytes = kLastRunRecordBytes;
 constexpr size_t kRecordsPerRead = 4096;
 constexpr int32_t kNoLastRunValue = -1;
 
@@ -25,19 +29,12 @@ using Records = std::vector<LastRunRecord>;
 
 std::string LastRunPath() { return ToHostPath(g_sLastRunDat); }
 
-uint32_t LoadWord(const unsigned char* bytes) {
-  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
-}
-
-void StoreWord(uint32_t word, std::string& bytes) {
-  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(word >> shift));
-}
-
 Records DecodeRecords(const std::string& bytes) {
   Records records(bytes.size() / kRecordBytes);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   for (size_t i = 0; i < records.size(); ++i, data += kRecordBytes) {
-    records[i] = {LoadWord(data), static_cast<int32_t>(LoadWord(data + 4)), static_cast<int32_t>(LoadWord(data + 8))};
+    records[i] = {LoadLittleEndian<uint32_t>(data), static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + 4)),
+                  static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + 8))};
   }
   return records;
 }
@@ -46,9 +43,9 @@ std::string EncodeRecords(const Records& records) {
   std::string bytes;
   bytes.reserve(records.size() * kRecordBytes);
   for (const LastRunRecord& record : records) {
-    StoreWord(record.nTaskId, bytes);
-    StoreWord(static_cast<uint32_t>(record.LastRunTime), bytes);
-    StoreWord(static_cast<uint32_t>(record.LastRunValue), bytes);
+    StoreLittleEndian(record.nTaskId, bytes);
+    StoreLittleEndian(static_cast<uint32_t>(record.LastRunTime), bytes);
+    StoreLittleEndian(static_cast<uint32_t>(record.LastRunValue), bytes);
   }
   return bytes;
 }
@@ -88,9 +85,8 @@ FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>*
     const size_t whole = carried.size() / kRecordBytes * kRecordBytes;
     for (size_t at = 0; at < whole; at += kRecordBytes) {
       const auto* record = reinterpret_cast<const unsigned char*>(carried.data() + at);
-      if (LoadWord(record) != nIdTask) continue;
-      *found = LastRunRecord{nIdTask, static_cast<int32_t>(LoadWord(record + 4)),
-                             static_cast<int32_t>(LoadWord(record + 8))};
+      if (LoadLittleEndian<uint32_t>(record) != nIdTask) continue;
+      *found = DecodeRecords(std::string(carried, at, kRecordBytes)).front();
       return false;
     }
     carried.erase(0, whole);
@@ -104,6 +100,38 @@ void RewriteRecords(const Records& records) {
   if (ReplaceWholeFile(LastRunPath(), EncodeRecords(records), kSchedulerReadWrite) != FileOutcome::kDone) {
     ThrowGeneralFailure();
   }
+}
+
+// The change that puts record into the file holding bytes: the first
+// record of its task is replaced, else the record is appended after the last
+// whole one (over a cut one).
+JournalEntry ChangeOf(const std::string& bytes, const FileState& state, std::string record) {
+  const size_t whole = bytes.size() / kRecordBytes * kRecordBytes;
+  JournalEntry change{state.device, state.inode, whole, true, "", std::move(record)};
+  const std::string_view task_number = std::string_view(change.new_bytes).substr(0, 4);
+  for (size_t at = 0; at < whole; at += kRecordBytes) {
+    if (bytes.compare(at, task_number.size(), task_number) != 0) continue;
+    change.offset = at;
+    change.appends = false;
+    change.old_bytes = bytes.substr(at, kRecordBytes);
+    break;
+  }
+  return change;
+}
+
+// Makes the change in the file, in place, once the journal holds it
+// durably. A full journal starts again once the file is synced.
+void WriteInPlace(const RandomAccessFile& file, JournalState journal_state, LastRunJournal& journal,
+                  const JournalEntry& change) {
+  if (change.old_bytes == change.new_bytes) return;
+  if (journal_state != JournalState::kOpen) {
+    CheckFileCall(journal.Create(LastRunPath()));
+  } else if (journal.full()) {
+    CheckFileCall(file.SyncData());
+    journal.StartAgain();
+  }
+  CheckFileCall(journal.Append(change));
+  CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
 }
 
 // Finds the first record of nIdTask: in the process's copy of the file
@@ -143,17 +171,23 @@ LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int n
 }
 
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
-  Records records = RecordsToRewrite().value_or(Records{});
-  const LastRunRecord written{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue};
-  if (LastRunRecord* record = FirstRecordOf(records, nIdTask)) {
-    *record = written;
-  } else {
-    records.push_back(written);
-  }
-  RewriteRecords(records);
+  LastRunContents contents;
+  const FileOutcome opened = ReadLastRunContents(LastRunPath(), &contents);
+  if (opened != FileOutcome::kMissing) CheckFileCall(opened);
+  LastRunJournal journal;
+  const JournalState journal_state =
+      CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
+  const Records written{{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}};
+  if (opened == FileOutcome::kMissing) return RewriteRecords(written);
+  WriteInPlace(contents.file, journal_state, journal, ChangeOf(contents.bytes, contents.state, EncodeRecords(written)));
+  CheckFileCall(contents.file.Close());
 }
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
+  // A journal that may not be opened protects a file that may not be
+  // opened either, which a reader takes for no file.
+  LastRunJournal journal;
+  CompleteLastRunJournal(LastRunPath(), &journal);
   std::optional<LastRunRecord> record;
   // A file that may not be opened is, to a reader, no file at all.
   if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) return;
@@ -167,10 +201,16 @@ void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
 }
 
 void DeleteTaskLRI(unsigned int nIdTask) {
+  LastRunJournal journal;
+  const JournalState journal_state = CompleteLastRunJournal(LastRunPath(), &journal);
+  if (journal_state == JournalState::kNotPermitted) ThrowGeneralFailure();
   std::optional<Records> records = RecordsToRewrite();
   if (!records) return;
   std::erase_if(*records, [&](const LastRunRecord& record) { return record.nTaskId == nIdTask; });
   RewriteRecords(*records);
+  // The new file holds, durably, every change the journal protected, and
+  // is no longer the file its entries name.
+  if (journal_state == JournalState::kOpen) CheckFileCall(journal.Remove());
 }
 
 }  // namespace zrsched

@@ -4,7 +4,10 @@
 // each a task number (unsigned), a last-run time and a last-run value
 // (signed), little-endian, in the order their tasks were first written. No
 // header, count or terminator; bytes after the last whole record are
-// ignored. Every routine throws the general failure when it fails.
+// ignored. A write changes the file in place, made safe by the journal
+// beside it (last_run_journal.h), which every routine first completes
+// (last_run_recovery.h). Every routine throws the general failure when it
+// fails.
 
 #include <cstdint>
 #include <vector>
@@ -23,14 +26,16 @@ struct LastRunRecord {
 LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int nIdTask);
 
 // Stores task's LastRunTime and LastRunValue as the record of nIdTask: the
-// first record of that number is updated, or a record is appended. A file
-// that exists but cannot be read is a failure and keeps its records.
+// first record of that number is updated in place, or a record is appended
+// (a missing file is made with it). A file that exists but cannot be read
+// is a failure and keeps its records.
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask);
 // Sets task's two last-run members from the first record of nIdTask, or to
 // the never-run time and -1 when there is none. Without a file, task is
 // left as it is.
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task);
-// Removes every record of nIdTask. Without a file, nothing happens.
+// Removes every record of nIdTask, rewriting the file. Without a file,
+// nothing happens.
 void DeleteTaskLRI(unsigned int nIdTask);
 
 }  // namespace zrsched

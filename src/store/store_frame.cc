@@ -34,6 +34,10 @@ void CheckStorageCall(HRESULT hr) {
   if (FAILED(hr)) ThrowStorageFailure(hr);
 }
 
+void CheckFileCall(FileOutcome outcome) {
+  if (outcome != FileOutcome::kDone) ThrowGeneralFailure();
+}
+
 unsigned int RunStoreOperation(const std::function<unsigned int()>& work) {
   // The lock outlives the work's own objects: every storage and stream the
   // work opened is released by unwinding before the mutex is let go.

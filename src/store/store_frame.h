@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "platform/whole_file.h"
 #include "zrsched/win_types.h"
 
 namespace zrsched {
@@ -21,6 +22,8 @@ inline constexpr int kGeneralFailure = 1;
 [[noreturn]] void ThrowGeneralFailure();
 // Throws a storage failure when hr is a failure code.
 void CheckStorageCall(HRESULT hr);
+// Throws the general failure when a file call did not answer kDone.
+void CheckFileCall(FileOutcome outcome);
 
 // Waits for the read/write mutex, runs work and releases the mutex. Returns
 // what work returns, the HRESULT of a storage failure, or 1 for the general

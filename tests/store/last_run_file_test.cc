@@ -4,13 +4,20 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <thread>
 
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "support/file_access.h"
 #include "zrsched/config_store.h"
+#include "store/last_run_journal.h"
 #ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/posix/file_calls.h"
 #endif
 
@@ -38,6 +45,22 @@ CTaskConfig RunAt(int32_t time, int32_t value) {
 class LastRunFileTest : public testing::StoreTest {
  protected:
   std::string File() { return ReadFileBytes(LastRunPath()); }
+  std::filesystem::path JournalPath() const { return LastRunPath().string() + ".journal"; }
+  // Puts bytes back into the file in place, as a power cut that lost the
+  // later writes would leave it.
+  void PutBack(const std::string& bytes) {
+    std::fstream file(LastRunPath(), std::ios::binary | std::ios::in | std::ios::out);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // A file of two records whose journal gives the first a new value that
+  // the file does not hold, as a writer killed before writing it in place
+  // leaves them.
+  void LeaveJournalPending() {
+    std::filesystem::remove(JournalPath());
+    WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+    Write(5, 55, 5);
+    PutBack(Record(5, 50, 1));
+  }
   void Write(unsigned int id, int32_t time, int32_t value) {
     CTaskConfig task = RunAt(time, value);
     ASSERT_EQ(ConfigWriteTaskLRI(id, task), 0u);
@@ -184,16 +207,153 @@ TEST_F(LastRunFileTest, FailingReadOfAnOpenedFileIsAFailure) {
 
 TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed) {
   Write(1, 10, 1);
+  Write(2, 20, 2);
   const std::filesystem::path leftover = LastRunPath().string() + ".new";
   const std::filesystem::path victim = root_ / "victim";
   WriteFileBytes(victim, "keep");
   std::filesystem::create_symlink(victim, leftover);
-  Write(2, 20, 2);
+  ASSERT_EQ(Delete(1), 0u);  // a rewrite
   EXPECT_EQ(ReadFileBytes(victim), "keep");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
-  EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2));
+  EXPECT_EQ(File(), Record(2, 20, 2));
+}
+
+// A writer killed just before any of its file calls, or half-way through
+// one, leaves to the next reader the old record or the new one, and every
+// other record as it was.
+TEST_F(LastRunFileTest, WriterKilledAtAnyFileCallLeavesTheOldOrTheNewRecord) {
+  struct Case {
+    const char* write;
+    unsigned int id;
+    int journal_entries_before;  // writes made first
+  };
+  const Case cases[] = {
+      {"update", 2, 0},
+      {"append", 7, 0},
+      {"update after another", 2, 1},
+      {"update into a full journal", 2, static_cast<int>(kJournalSlots)},
+  };
+  for (const Case& c : cases) {
+    const auto set_up = [&] {
+      std::filesystem::remove(JournalPath());
+      WriteFileBytes(LastRunPath(), Record(1, 10, 1) + Record(2, 20, 2) + Record(3, 30, 3));
+      for (int i = 0; i < c.journal_entries_before; ++i) Write(3, 31 + i, 3);
+    };
+    set_up();
+    const std::string before = File();
+    Write(c.id, 99, 9);
+    const std::string after = File();
+    for (const bool half_way : {false, true}) {
+      for (long call = 1;; ++call) {
+        set_up();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          // Every call from this one fails: nothing more reaches the files.
+          files::InjectFault({call, EIO, half_way, true});
+          CTaskConfig task = RunAt(99, 9);
+          ConfigWriteTaskLRI(c.id, task);
+          _exit(files::FaultFired() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const std::string where = std::string(c.write) + (half_way ? ", half-way through call " : ", before call ") +
+                                  std::to_string(call);
+        CTaskConfig task;
+        ASSERT_EQ(Read(1, task), 0u) << where;
+        EXPECT_TRUE(File() == before || File() == after) << where;
+        if (WEXITSTATUS(status) == 0) break;
+        ASSERT_LT(call, 100) << where;
+      }
+    }
+  }
 }
 #endif
+
+TEST_F(LastRunFileTest, JournalLeftBehindIsCompletedByTheNextReadWriteAndDelete) {
+  struct Case {
+    const char* access;
+    std::function<unsigned int()> run;
+    std::string file_after;
+  };
+  const Case cases[] = {
+      {"read", [&] { CTaskConfig task; return Read(6, task); }, Record(5, 55, 5) + Record(6, 60, 2)},
+      {"write", [&] { CTaskConfig task = RunAt(66, 6); return ConfigWriteTaskLRI(6, task); },
+       Record(5, 55, 5) + Record(6, 66, 6)},
+      {"delete", [&] { return Delete(6); }, Record(5, 55, 5)},
+  };
+  for (const Case& c : cases) {
+    LeaveJournalPending();
+    ASSERT_EQ(c.run(), 0u) << c.access;
+    EXPECT_EQ(File(), c.file_after) << c.access;
+    CTaskConfig task;
+    ASSERT_EQ(Read(5, task), 0u) << c.access;
+    EXPECT_EQ(task.LastRunTime.GetTime(), 55) << c.access;
+  }
+}
+
+// After a power cut the file may have lost any change made since it was
+// last synced, or kept part of one; the journal gives them back.
+TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
+  const std::string synced = Record(1, 10, 1) + Record(2, 20, 2) + Record(3, 30, 3);
+  const std::string final = Record(1, 11, 1) + Record(2, 22, 2) + Record(3, 30, 3) + Record(4, 44, 4);
+  struct Case {
+    const char* cut;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"every change lost", synced},
+      {"a record half written, the appended one cut",
+       Record(1, 11, 1).substr(0, 6) + synced.substr(6, 18) + Record(3, 30, 3) + Record(4, 44, 4).substr(0, 5)},
+      {"an earlier value of a record changed twice", Record(1, 10, 1) + Record(2, 21, 2) + Record(3, 30, 3)},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(JournalPath());
+    WriteFileBytes(LastRunPath(), synced);
+    Write(1, 11, 1);
+    Write(2, 21, 2);
+    Write(2, 22, 2);
+    Write(4, 44, 4);
+    ASSERT_EQ(File(), final);
+    std::filesystem::resize_file(LastRunPath(), c.left.size());
+    PutBack(c.left);
+    CTaskConfig task;
+    ASSERT_EQ(Read(3, task), 0u) << c.cut;
+    EXPECT_EQ(File(), final) << c.cut;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath())) << c.cut;
+  }
+}
+
+TEST_F(LastRunFileTest, JournalThatNoLongerMatchesTheFileIsDiscardedNotApplied) {
+  struct Case {
+    const char* change;
+    std::function<void()> make;
+    std::string file_after;
+  };
+  const Case cases[] = {
+      {"record rewritten in place with another value",
+       [&] { WriteFileBytes(LastRunPath(), Record(5, 99, 9) + Record(6, 60, 2)); },
+       Record(5, 99, 9) + Record(6, 60, 2)},
+      {"records moved by a rewrite in place", [&] { WriteFileBytes(LastRunPath(), Record(6, 60, 2)); },
+       Record(6, 60, 2)},
+      {"file replaced by a new one holding the old record",
+       [&] {
+         const std::filesystem::path other = root_ / "other";
+         WriteFileBytes(other, Record(5, 50, 1) + Record(6, 60, 2));
+         std::filesystem::rename(other, LastRunPath());
+       },
+       Record(5, 50, 1) + Record(6, 60, 2)},
+  };
+  for (const Case& c : cases) {
+    LeaveJournalPending();
+    c.make();
+    CTaskConfig task;
+    ASSERT_EQ(Read(6, task), 0u) << c.change;
+    EXPECT_EQ(File(), c.file_after) << c.change;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath())) << c.change;
+  }
+}
 
 TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
   std::filesystem::remove_all(root_ / "Config");
@@ -201,14 +361,16 @@ TEST_F(LastRunFileTest, MissingFolderFailsTheWrite) {
   EXPECT_EQ(ConfigWriteTaskLRI(5, task), 1u);
 }
 
-TEST_F(LastRunFileTest, RewriteLeavesNoTemporaryFileAndRestrictsAccess) {
+TEST_F(LastRunFileTest, WritesLeaveOnlyTheFileAndItsJournalBothRestricted) {
   Write(1, 1, 1);
   Write(2, 2, 2);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) ++files;
-  EXPECT_EQ(files, 1);
+  const std::filesystem::path journal = LastRunPath().string() + ".journal";
+  std::set<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) files.insert(entry.path());
+  EXPECT_EQ(files, (std::set<std::filesystem::path>{LastRunPath(), journal}));
   if (AccessIsKept(root_)) {
     EXPECT_EQ(FileAccess(LastRunPath()), SchedulerOnlyAccess(0660));
+    EXPECT_EQ(FileAccess(journal), SchedulerOnlyAccess(0660));
   }
 }
 

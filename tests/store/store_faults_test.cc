@@ -1,17 +1,23 @@
 // Every store operation, with each of its file calls made to fail in turn:
 // whatever the failure, the operation answers truthfully, the settings
-// file and the last-run file hold what they held before or what the
-// operation makes of them, nothing hangs and nothing is set aside.
+// file holds what it held before or what the operation makes of it, and so
+// does the last-run file for its next reader (which completes its
+// journal); an operation that answers success leaves both files as it
+// makes them. Nothing hangs and nothing is set aside.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/posix/file_calls.h"
+#include "store/last_run_file.h"
+#include "store/last_run_journal.h"
+#include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"
 
@@ -60,7 +66,31 @@ struct Operation {
   const char* name;
   // Runs the operation; true when it answered success.
   std::function<bool()> run;
+  // Brings the files to the state the operation starts from, if not as set
+  // up.
+  std::function<void(const std::filesystem::path& last_runs)> prepare = nullptr;
 };
+
+bool WriteLastRun(unsigned int id, time_t time) {
+  CTaskConfig t = SampleTask("first");
+  t.LastRunTime = CTime(time);
+  return ConfigWriteTaskLRI(id, t) == 0u;
+}
+
+// A journal whose every slot is taken, so that the next write starts it
+// again.
+void FillJournal(const std::filesystem::path&) {
+  for (size_t i = 0; i < kJournalSlots; ++i) ASSERT_TRUE(WriteLastRun(1, 1600000000 + static_cast<time_t>(i)));
+}
+
+// A journal whose last entry is not in the file, as a writer killed before
+// writing the record in place leaves it.
+void LeaveJournalPending(const std::filesystem::path& last_runs) {
+  const std::string before = ReadFileBytes(last_runs);
+  ASSERT_TRUE(WriteLastRun(2, 1600000000));
+  std::fstream file(last_runs, std::ios::binary | std::ios::in | std::ios::out);
+  file.write(before.data(), static_cast<std::streamsize>(before.size()));
+}
 
 std::vector<Operation> Operations() {
   return {
@@ -74,12 +104,18 @@ std::vector<Operation> Operations() {
          config.SetDelai(45);
          return ConfigWriteScheduler(config) == 0u;
        }},
-      {"write last run",
+      {"write last run", [] { return WriteLastRun(2, 1800000000); }},
+      {"write a new task's last run", [] { return WriteLastRun(3, 1800000000); }},
+      {"write last run into a full journal", [] { return WriteLastRun(2, 1800000000); }, FillJournal},
+      {"write last run after a pending journal entry", [] { return WriteLastRun(1, 1800000000); },
+       LeaveJournalPending},
+      {"read task after a pending journal entry",
        [] {
-         CTaskConfig t = SampleTask("first");
-         t.LastRunTime = CTime(1800000000);
-         return ConfigWriteTaskLRI(2, t) == 0u;
-       }},
+         CTaskConfig t = SampleTask("caller's");
+         return ConfigReadTask(2, t) == 0u && t.LastRunTime.GetTime() == 1600000000;
+       },
+       LeaveJournalPending},
+      {"delete after a pending journal entry", [] { return ConfigDeleteTask(1) == 0u; }, LeaveJournalPending},
       // A read answers success only with the values stored, and a failing
       // one leaves the caller's values as they were.
       {"read task",
@@ -129,16 +165,30 @@ class StoreFaultsTest : public StoreTest {
   }
   void TearDown() override { files::ClearFault(); }
 
-  // Puts both files back as the set-up left them, without a log.
-  void Restore() {
+  // Puts both files back as the set-up left them, without a log or a
+  // journal, then as op starts from.
+  void Restore(const Operation& op) {
     std::filesystem::remove(SettingsPath().string() + "-log");
+    std::filesystem::remove(LastRunPath().string() + ".journal");
     WriteFileBytes(SettingsPath(), baseline_settings_);
     WriteFileBytes(LastRunPath(), baseline_last_runs_);
+    if (op.prepare) op.prepare(LastRunPath());
   }
 
   Holdings Hold() const {
     ComPtr<IStorage> root = TryOpenRoot();
     return {root ? TreeText(root.Get()) : "<no file>", ReadFileBytes(LastRunPath())};
+  }
+
+  // The last-run file once the next reader has completed its journal.
+  std::string LastRunsAfterTheNextRead() const {
+    CTaskConfig task;
+    EXPECT_EQ(RunStoreOperation([&] {
+                ReadTaskLRI(1, task);
+                return kStoreSuccess;
+              }),
+              0u);
+    return ReadFileBytes(LastRunPath());
   }
 
   // Files beside the settings file that hold someone's settings aside.
@@ -152,7 +202,7 @@ class StoreFaultsTest : public StoreTest {
 
   // The holdings after op runs on the restored files without a fault.
   Holdings Outcome(const Operation& op) {
-    Restore();
+    Restore(op);
     EXPECT_TRUE(op.run()) << op.name;
     return Hold();
   }
@@ -164,12 +214,14 @@ class StoreFaultsTest : public StoreTest {
 TEST_F(StoreFaultsTest, EveryFailingFileCallIsAnsweredTruthfullyAndLosesNothing) {
   for (const Operation& op : Operations()) {
     const Holdings after = Outcome(op);
-    Restore();
+    Restore(op);
+    const std::string last_runs_before = LastRunsAfterTheNextRead();
+    Restore(op);
     const Holdings before = Hold();
     for (const FaultKind& kind : kFaultKinds) {
       for (const bool persistent : {false, true}) {
         for (long call = 1;; ++call) {
-          Restore();
+          Restore(op);
           files::InjectFault({call, kind.error, kind.short_count, persistent});
           const bool answered_success = op.run();
           const bool fired = files::FaultFired();
@@ -181,8 +233,11 @@ TEST_F(StoreFaultsTest, EveryFailingFileCallIsAnsweredTruthfullyAndLosesNothing)
             EXPECT_EQ(held, after) << where << ": answered success";
           } else {
             EXPECT_TRUE(held.settings == before.settings || held.settings == after.settings) << where;
-            EXPECT_TRUE(held.last_runs == before.last_runs || held.last_runs == after.last_runs) << where;
           }
+          // A failure can leave a record half written, with the journal
+          // that restores it: the next reader sees it whole.
+          const std::string last_runs = LastRunsAfterTheNextRead();
+          EXPECT_TRUE(last_runs == last_runs_before || last_runs == after.last_runs) << where;
           EXPECT_EQ(KeptAside(), 0) << where;
           if (!fired) break;
           ASSERT_LT(call, 1000) << where << ": the operation never ends";

@@ -4,55 +4,10 @@
 
 #include <vector>
 
+#include "platform/win32/file_support.h"
+
 namespace zrsched {
 namespace {
-
-// 100-nanosecond intervals from 1601 to 1970.
-constexpr int64_t kUnixEpochInFileTime = 116444736000000000;
-
-int64_t Nanoseconds(LARGE_INTEGER file_time) { return (file_time.QuadPart - kUnixEpochInFileTime) * 100; }
-
-FileOutcome Failure() {
-  switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return FileOutcome::kMissing;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return FileOutcome::kNotPermitted;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return FileOutcome::kNameTaken;
-    default:
-      return FileOutcome::kFailed;
-  }
-}
-
-// Closes the handle on every path.
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle() { Close(); }
-
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return handle_; }
-  bool Close() {
-    const bool closed = !valid() || CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    return closed;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-// A link is opened as itself, never followed.
-HANDLE OpenExisting(const std::string& path, DWORD access) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
   for (size_t done = 0; done < bytes.size();) {
@@ -96,18 +51,8 @@ int64_t FileClockNow() {
 
 FileOutcome StateOfFile(const std::string& path, FileState* state) {
   const FileHandle file(OpenExisting(path, FILE_READ_ATTRIBUTES));
-  BY_HANDLE_FILE_INFORMATION identity;
-  FILE_BASIC_INFO times;
   if (!file.valid()) return Failure();
-  if (!GetFileInformationByHandle(file.get(), &identity) ||
-      !GetFileInformationByHandleEx(file.get(), FileBasicInfo, &times, sizeof times)) {
-    return FileOutcome::kFailed;
-  }
-  *state = FileState{identity.dwVolumeSerialNumber,
-                     (uint64_t{identity.nFileIndexHigh} << 32) | identity.nFileIndexLow,
-                     (uint64_t{identity.nFileSizeHigh} << 32) | identity.nFileSizeLow, Nanoseconds(times.LastWriteTime),
-                     Nanoseconds(times.ChangeTime)};
-  return FileOutcome::kDone;
+  return StateOfHandle(file.get(), state);
 }
 
 FileOutcome ScanFile(const std::string& path, size_t block_size,

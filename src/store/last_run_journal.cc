@@ -1,0 +1,110 @@
+#include "store/last_run_journal.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/group_access.h"
+#include "store/little_endian.h"
+
+namespace zrsched {
+namespace {
+
+constexpr size_t kSlotBytes = 64;
+constexpr size_t kChecksumAt = kSlotBytes - 4;
+constexpr uint32_t kAppends = 1;
+
+struct Slot {
+  uint64_t sequence;
+  JournalEntry entry;
+};
+
+// FNV-1a, 32 bits.
+uint32_t Checksum(std::string_view bytes) {
+  uint32_t hash = 2166136261u;
+  for (const char byte : bytes) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619u;
+  return hash;
+}
+
+std::string EncodeSlot(uint64_t sequence, const JournalEntry& entry) {
+  std::string bytes;
+  bytes.reserve(kSlotBytes);
+  for (const uint64_t word : {sequence, entry.device, entry.inode, entry.offset}) StoreLittleEndian(word, bytes);
+  StoreLittleEndian(entry.appends ? kAppends : uint32_t{0}, bytes);
+  bytes += entry.old_bytes;
+  bytes.resize(36 + kLastRunRecordBytes, '\0');
+  bytes += entry.new_bytes;
+  StoreLittleEndian(Checksum(bytes), bytes);
+  return bytes;
+}
+
+// The slot's entry, or none when the slot is not whole.
+std::optional<Slot> DecodeSlot(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (LoadLittleEndian<uint32_t>(data + kChecksumAt) != Checksum(bytes.substr(0, kChecksumAt))) return std::nullopt;
+  Slot slot{LoadLittleEndian<uint64_t>(data), {}};
+  JournalEntry& entry = slot.entry;
+  entry.device = LoadLittleEndian<uint64_t>(data + 8);
+  entry.inode = LoadLittleEndian<uint64_t>(data + 16);
+  entry.offset = LoadLittleEndian<uint64_t>(data + 24);
+  entry.appends = LoadLittleEndian<uint32_t>(data + 32) == kAppends;
+  if (!entry.appends) entry.old_bytes = bytes.substr(36, kLastRunRecordBytes);
+  entry.new_bytes = bytes.substr(36 + kLastRunRecordBytes, kLastRunRecordBytes);
+  return slot;
+}
+
+}  // namespace
+
+std::string JournalPath(const std::string& last_run_path) { return last_run_path + ".journal"; }
+
+FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
+  path_ = JournalPath(last_run_path);
+  entries_.clear();
+  std::string bytes;
+  FileOutcome outcome = file_.OpenExisting(path_);
+  if (outcome == FileOutcome::kDone) outcome = file_.ReadAt(0, kJournalSlots * kSlotBytes, &bytes);
+  if (outcome != FileOutcome::kDone) return outcome;
+  highest_sequence_ = 0;
+  bool live = true;
+  for (size_t at = 0; at + kSlotBytes <= bytes.size(); at += kSlotBytes) {
+    const std::optional<Slot> slot = DecodeSlot(std::string_view(bytes).substr(at, kSlotBytes));
+    if (at == 0 && slot) first_sequence_ = slot->sequence;
+    live = live && slot && slot->sequence == first_sequence_ + entries_.size();
+    if (live) entries_.push_back(slot->entry);
+    if (slot) highest_sequence_ = std::max(highest_sequence_, slot->sequence);
+  }
+  if (entries_.empty()) StartAgain();
+  return FileOutcome::kDone;
+}
+
+FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
+  path_ = JournalPath(last_run_path);
+  entries_.clear();
+  first_sequence_ = 1;
+  highest_sequence_ = 0;
+  return file_.CreateNew(path_, kSchedulerReadWrite);
+}
+
+FileOutcome LastRunJournal::Append(const JournalEntry& entry) {
+  const uint64_t sequence = first_sequence_ + entries_.size();
+  FileOutcome outcome = file_.WriteAt(entries_.size() * kSlotBytes, EncodeSlot(sequence, entry));
+  if (outcome == FileOutcome::kDone) outcome = file_.SyncData();
+  if (outcome != FileOutcome::kDone) return outcome;
+  entries_.push_back(entry);
+  highest_sequence_ = std::max(highest_sequence_, sequence);
+  return FileOutcome::kDone;
+}
+
+void LastRunJournal::StartAgain() {
+  entries_.clear();
+  first_sequence_ = highest_sequence_ + 1;
+}
+
+FileOutcome LastRunJournal::Remove() {
+  entries_.clear();
+  // Closed first: Windows keeps the name of an open file until it closes.
+  FileOutcome outcome = file_.Close();
+  if (outcome == FileOutcome::kDone) outcome = RemoveFile(path_);
+  return outcome == FileOutcome::kMissing ? FileOutcome::kDone : outcome;
+}
+
+}  // namespace zrsched

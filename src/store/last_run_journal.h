@@ -1,0 +1,71 @@
+#pragma once
+
+// The journal beside the last-run file (its path with ".journal" added),
+// which makes updating a record in place safe. Before a writer changes a
+// record in the file, it writes an entry saying which file, which record
+// and what the record held and will hold, and syncs it; the change itself
+// reaches the disk later, at the latest when the journal is full and
+// starts again, which syncs the file first. After a crash the entries say
+// what to put back (see last_run_recovery.h).
+//
+// The journal is a row of kJournalSlots slots of 64 bytes: a sequence
+// number, the file's device and inode, the record's offset, whether the
+// record was appended, its 12 old and 12 new bytes, and a checksum of all
+// that. The live entries run from the first slot for as long as each slot
+// is whole and numbers one more than the one before; a journal starting
+// again writes its first slot numbered above every slot it holds, so the
+// slots after it, of earlier rounds, no longer count.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/random_access_file.h"
+#include "platform/whole_file.h"
+
+namespace zrsched {
+
+inline constexpr size_t kLastRunRecordBytes = 12;
+inline constexpr size_t kJournalSlots = 64;
+
+struct JournalEntry {
+  uint64_t device = 0, inode = 0;  // of the last-run file it changes
+  uint64_t offset = 0;
+  bool appends = false;   // the file ended at offset, or inside the record
+  std::string old_bytes;  // the record before (empty when appends)
+  std::string new_bytes;  // the record after
+};
+
+class LastRunJournal {
+ public:
+  // Opens the journal of the last-run file at path and reads its live
+  // entries; kMissing when there is none.
+  FileOutcome Open(const std::string& last_run_path);
+  // Makes an empty journal for the last-run file at path.
+  FileOutcome Create(const std::string& last_run_path);
+
+  const std::vector<JournalEntry>& entries() const { return entries_; }
+  bool full() const { return entries_.size() == kJournalSlots; }
+
+  // Writes entry after the live ones and syncs it; the journal must not be
+  // full.
+  FileOutcome Append(const JournalEntry& entry);
+  // Drops every entry: the changes they protect must be durable in the
+  // file. The next Append writes the first slot.
+  void StartAgain();
+  // Closes and removes the journal: the changes its entries protect must
+  // be durable, or belong to a file that is no longer there.
+  FileOutcome Remove();
+
+ private:
+  std::string path_;
+  RandomAccessFile file_;
+  std::vector<JournalEntry> entries_;
+  uint64_t first_sequence_ = 1;
+  uint64_t highest_sequence_ = 0;
+};
+
+// The journal's path beside the last-run file at path.
+std::string JournalPath(const std::string& last_run_path);
+
+}  // namespace zrsched

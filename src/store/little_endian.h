@@ -1,0 +1,24 @@
+#pragma once
+
+// Unsigned numbers as the last-run file and its journal store them: least
+// significant byte first.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zrsched {
+
+template <typename Word>
+Word LoadLittleEndian(const unsigned char* bytes) {
+  Word word = 0;
+  for (size_t i = sizeof(Word); i-- > 0;) word = static_cast<Word>(word << 8 | bytes[i]);
+  return word;
+}
+
+template <typename Word>
+void StoreLittleEndian(Word word, std::string& bytes) {
+  for (size_t i = 0; i < sizeof(Word); ++i) bytes.push_back(static_cast<char>(word >> (8 * i)));
+}
+
+}  // namespace zrsched
