@@ -5,9 +5,15 @@
 #include "platform/posix/cfb_format.h"
 
 namespace zrsched::cfb {
+namespace {
+
+constexpr size_t kMostChildrenKept = 256;
+
+}  // namespace
 
 void ListedChildren::Keep(uint32_t storage, const std::vector<DirectoryEntry>& children,
                           const std::vector<uint32_t>& ids) {
+  if (children.size() > kMostChildrenKept) return;
   for (size_t i = 1; i < children.size(); ++i) {
     if (CompareNames(children[i - 1].name, children[i].name) >= 0) return;
   }

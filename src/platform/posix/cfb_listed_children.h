@@ -5,6 +5,8 @@
 // listing is kept only when its names ascend strictly: the tree is then a
 // search tree, and searching the listing finds what walking the tree
 // finds. A storage's listing is forgotten whenever its children change.
+// Large storages are not kept: they are listed to be gone through (the
+// tasks storage), and copying their names would cost more than it saves.
 
 #include <cstdint>
 #include <optional>
