@@ -64,8 +64,9 @@ std::optional<std::vector<uint32_t>> Fat::ChangedGroups(const Fat& earlier,
   const uint32_t groups_per_sector = std::max<uint32_t>(1, EntriesPerSector() / Chain::kGroupSectors);
   std::vector<uint32_t> groups;
   for (uint64_t page : changed_pages) {
+    if (page == 0) continue;  // the header
     auto at = std::find(fat_sectors_.begin(), fat_sectors_.end(), page - 1);
-    if (page == 0 || at == fat_sectors_.end()) continue;
+    if (at == fat_sectors_.end()) continue;
     const uint32_t first = static_cast<uint32_t>(at - fat_sectors_.begin()) * groups_per_sector;
     for (uint32_t group = first; group < first + groups_per_sector; ++group) groups.push_back(group);
   }
