@@ -8,6 +8,7 @@
 #include "platform/posix/file_calls.h"
 
 namespace zrsched {
+
 int64_t Nanoseconds(const struct timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
 
 FileOutcome OpenFailure() {

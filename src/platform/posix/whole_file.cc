@@ -30,7 +30,6 @@ bool WriteReplacement(const std::string& replacement, std::string_view bytes, Fi
 
 FileOutcome RenameWithoutReplacing(const std::string& path, const std::string& target) {
   if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return FileOutcome::kDone;
-  if (errno == EEXIST) return FileOutcome::kNameTaken;
   return OpenFailure();
 }
 
