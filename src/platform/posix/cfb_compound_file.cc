@@ -113,7 +113,7 @@ HRESULT CompoundFile::Load() {
 std::optional<std::vector<uint64_t>> CompoundFile::KeepUnchangedPages(SessionMemory& memory) {
   std::optional<std::vector<uint64_t>> changed = log_->PagesWrittenSince(memory.log);
   if (!changed) return std::nullopt;
-  file_->AdoptCacheExcept(std::move(memory.pages), *changed);
+  file_->AdoptCacheExcept(std::move(memory.pages), *changed, memory.status.size);
   balanced_ = std::move(memory.balanced);
   return changed;
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/cfb_fat.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 #include "platform/posix/cfb_format.h"
 
@@ -13,12 +14,13 @@ uint32_t Fat::Limit() {
   return static_cast<uint32_t>(std::min<uint64_t>(sectors, kMaxRegularSector + 1ull));
 }
 
+// Every loop below ends by the header's counts; that no sector is named
+// twice is checked once all are known.
 void Fat::LoadDifat() {
   uint64_t file_sectors = Limit();
   if (header_->fat_sector_count > file_sectors || header_->difat_sector_count > file_sectors) Corrupt();
-  std::unordered_set<uint32_t> seen;
   auto add_fat_sector = [&](uint32_t sector) {
-    if (sector >= file_sectors || !seen.insert(sector).second) Corrupt();
+    if (sector >= file_sectors) Corrupt();
     fat_sectors_.push_back(sector);
   };
   for (uint32_t i = 0; i < kHeaderDifatCount && fat_sectors_.size() < header_->fat_sector_count; ++i) {
@@ -28,7 +30,7 @@ void Fat::LoadDifat() {
   std::vector<uint8_t> page(file_->PageSize());
   uint32_t next = header_->first_difat_sector;
   while (fat_sectors_.size() < header_->fat_sector_count) {
-    if (next >= file_sectors || !seen.insert(next).second) Corrupt();
+    if (next >= file_sectors) Corrupt();
     difat_sectors_.push_back(next);
     file_->Read(next + 1ull, 0, file_->PageSize(), page.data());
     for (uint32_t i = 0; i < per_difat && fat_sectors_.size() < header_->fat_sector_count; ++i) {
@@ -39,13 +41,21 @@ void Fat::LoadDifat() {
   // Later additions find the DIFAT sectors' chain complete.
   if (difat_sectors_.size() < header_->difat_sector_count) {
     while (next != kEndOfChain && next != kFreeSector && difat_sectors_.size() < header_->difat_sector_count) {
-      if (next >= file_sectors || !seen.insert(next).second) Corrupt();
+      if (next >= file_sectors) Corrupt();
       difat_sectors_.push_back(next);
       file_->Read(next + 1ull, 4 * per_difat, 4, page.data());
       next = Get32(page.data());
     }
   }
   header_->difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
+  RequireDistinctTableSectors();
+}
+
+void Fat::RequireDistinctTableSectors() const {
+  std::vector<uint32_t> sectors(fat_sectors_);
+  sectors.insert(sectors.end(), difat_sectors_.begin(), difat_sectors_.end());
+  std::sort(sectors.begin(), sectors.end());
+  if (std::adjacent_find(sectors.begin(), sectors.end()) != sectors.end()) Corrupt();
 }
 
 uint32_t Fat::Next(uint32_t sector) {

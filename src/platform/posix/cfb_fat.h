@@ -66,6 +66,8 @@ class Fat final : public ChainLinks {
   uint32_t EntriesPerSector() const { return file_->PageSize() / 4; }
   uint64_t Coverage() const { return static_cast<uint64_t>(fat_sectors_.size()) * EntriesPerSector(); }
   void LoadDifat();
+  // A damaged file (STG_E_DOCFILECORRUPT) when a sector holds two tables.
+  void RequireDistinctTableSectors() const;
   bool ScanForFree(uint32_t* sector);
   void AddFatSector();
   void AddDifatSector(uint32_t sector);

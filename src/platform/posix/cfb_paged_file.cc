@@ -110,9 +110,11 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   dirty_.clear();
 }
 
-void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed) {
+void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length) {
   for (uint64_t page : changed) pages.erase(page);
-  std::erase_if(pages, [&](const auto& entry) { return entry.first >= stored_pages_; });
+  if (original_length_ < earlier_length) {
+    std::erase_if(pages, [&](const auto& entry) { return entry.first >= stored_pages_; });
+  }
   clean_ = std::move(pages);
 }
 

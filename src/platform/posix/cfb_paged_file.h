@@ -49,9 +49,9 @@ class PagedFile {
   // REQUIRES: no changed page left (after Commit).
   PageCache ReleaseCache() { return std::move(clean_); }
   void AdoptCache(PageCache pages) { clean_ = std::move(pages); }
-  // Takes the cached pages of an earlier state of the file, but those
-  // changed since and those past its end.
-  void AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed);
+  // Takes the cached pages of an earlier state of the file, length bytes
+  // long, but those changed since and those past the file's end.
+  void AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length);
 
  private:
   uint8_t* Cached(uint64_t page);
