@@ -11,7 +11,8 @@ constexpr uint32_t kNotInChain = ~0u;
 
 }  // namespace
 
-Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length) : links_(links), start_(start), length_(length) {
+Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length, Walk walk)
+    : links_(links), start_(start), length_(length), walk_(walk) {
   if (length == 0 || (length == kUnknownLength && start == kEndOfChain)) {
     length_ = 0;
     ended_ = true;
@@ -88,32 +89,64 @@ void Chain::Append(uint32_t sector) {
 }
 
 void Chain::Add(uint32_t sector) {
+  if (walk_ == Walk::kThisSession) {
+    sectors_.push_back(sector);
+    return;
+  }
   const uint32_t group = sector / kGroupSectors;
-  if (group >= first_in_group_.size()) first_in_group_.resize(group + 1ull, kNotInChain);
-  if (first_in_group_[group] == kNotInChain) first_in_group_[group] = static_cast<uint32_t>(sectors_.size());
+  if (group >= first_in_group_.size()) {
+    first_in_group_.resize(group + 1ull, kNotInChain);
+    last_in_group_.resize(group + 1ull, kNotInChain);
+  }
+  const auto position = static_cast<uint32_t>(sectors_.size());
+  if (first_in_group_[group] == kNotInChain) first_in_group_[group] = position;
+  last_in_group_[group] = position;
   sectors_.push_back(sector);
 }
 
-void Chain::TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_groups) {
-  if (earlier.start_ != start_ || earlier.sectors_.size() <= sectors_.size()) return;
-  const uint64_t walked = earlier.sectors_.size();
-  uint64_t kept = walked;
+// How many of this chain's walked sectors are still its first ones, given
+// that only the links of sectors in changed_groups may differ; and whether
+// the last one still ends it.
+uint64_t Chain::UnchangedPrefix(const std::vector<uint32_t>& changed_groups, bool* end_unchanged) {
+  uint64_t kept = sectors_.size();
+  *end_unchanged = ended_;
   for (uint32_t group : changed_groups) {
-    if (group < earlier.first_in_group_.size() && earlier.first_in_group_[group] != kNotInChain) {
-      kept = std::min<uint64_t>(kept, earlier.first_in_group_[group] + 1ull);
+    if (group >= first_in_group_.size() || first_in_group_[group] == kNotInChain) continue;
+    for (uint64_t i = first_in_group_[group]; i <= last_in_group_[group] && i < kept; ++i) {
+      if (sectors_[i] / kGroupSectors != group) continue;
+      const uint32_t next = links_->Next(sectors_[i]);
+      if (i + 1 < sectors_.size() ? next != sectors_[i + 1] : next != kEndOfChain) {
+        *end_unchanged = false;
+        kept = i + 1;
+      }
     }
   }
-  kept = std::min(kept, length_);
+  return kept;
+}
+
+void Chain::TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_groups) {
+  if (earlier.walk_ != Walk::kTakenOver || earlier.start_ != start_ || earlier.sectors_.size() <= sectors_.size()) {
+    return;
+  }
+  earlier.links_ = links_;
+  bool end_unchanged = false;
+  const uint64_t kept = std::min(earlier.UnchangedPrefix(changed_groups, &end_unchanged), length_);
   sectors_ = std::move(earlier.sectors_);
   sectors_.resize(kept);
   first_in_group_ = std::move(earlier.first_in_group_);
-  for (uint32_t& first : first_in_group_) {
-    if (first != kNotInChain && first >= kept) first = kNotInChain;
+  last_in_group_ = std::move(earlier.last_in_group_);
+  for (size_t group = 0; group < first_in_group_.size(); ++group) {
+    if (first_in_group_[group] == kNotInChain) continue;
+    if (first_in_group_[group] >= kept) {
+      first_in_group_[group] = last_in_group_[group] = kNotInChain;
+    } else {
+      last_in_group_[group] = std::min<uint32_t>(last_in_group_[group], static_cast<uint32_t>(kept - 1));
+    }
   }
   passed_ = {};
   // The end marker is the last sector's entry: still there when that
-  // sector was kept.
-  if (length_ == kUnknownLength && earlier.ended_ && kept == walked) length_ = kept;
+  // sector was kept and its entry did not change.
+  if (length_ == kUnknownLength && end_unchanged && kept == sectors_.size()) length_ = kept;
   ended_ = false;
   if (kept == length_) End();
   earlier = Chain();

@@ -31,10 +31,14 @@ class Chain {
   // lie in its table.
   static constexpr uint32_t kGroupSectors = 128;
 
+  // A chain whose walk a later session may take over (see TakeWalkOf)
+  // keeps where its sectors lie in the table; others need not.
+  enum class Walk { kThisSession, kTakenOver };
+
   Chain() = default;
   // length: the sectors the chain must have, or kUnknownLength to follow it
   // to its end marker.
-  Chain(ChainLinks* links, uint32_t start, uint64_t length);
+  Chain(ChainLinks* links, uint32_t start, uint64_t length, Walk walk = Walk::kThisSession);
 
   uint32_t Start() const { return start_; }
   // Points the chain at the links of another session on the same file.
@@ -50,9 +54,10 @@ class Chain {
 
   // Goes on from an earlier walk of the same chain over an earlier state of
   // its table, where the table entries of the sectors in changed_groups may
-  // differ since: the sectors up to the first of those stay the chain's
-  // (that one included, as the link to it is unchanged), and the walk
-  // continues from there. earlier is left empty.
+  // differ since: the links of those sectors are read again, the sectors up
+  // to the first link that changed stay the chain's (that one included, as
+  // the link to it is unchanged), and the walk continues from there.
+  // earlier is left empty. Both must be kTakenOver chains.
   void TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_groups);
   // Calls fn with each sector of the chain, in order.
   template <typename FreeFn>
@@ -63,6 +68,7 @@ class Chain {
 
  private:
   bool WalkOne();
+  uint64_t UnchangedPrefix(const std::vector<uint32_t>& changed_groups, bool* end_unchanged);
   bool Passed(uint32_t sector);
   void End();
   void Add(uint32_t sector);
@@ -71,10 +77,13 @@ class Chain {
   uint32_t start_ = 0;
   uint64_t length_ = kUnknownLength;
   bool ended_ = false;  // the end was reached (length_ is then known)
+  Walk walk_ = Walk::kThisSession;
   std::vector<uint32_t> sectors_;
   std::vector<bool> passed_;  // of a long chain being walked: the sectors in it
-  // By group of sector numbers, the first position of the chain in it.
+  // By group of sector numbers, the first and the last position of the
+  // chain in it.
   std::vector<uint32_t> first_in_group_;
+  std::vector<uint32_t> last_in_group_;
 };
 
 }  // namespace zrsched::cfb

@@ -7,7 +7,7 @@
 namespace zrsched::cfb {
 
 Directory::Directory(PagedFile& file, Header& header, Fat& fat)
-    : file_(&file), header_(&header), fat_(&fat), chain_(&fat, header.first_directory_sector, Chain::kUnknownLength) {}
+    : file_(&file), header_(&header), fat_(&fat), chain_(&fat, header.first_directory_sector, Chain::kUnknownLength, Chain::Walk::kTakenOver) {}
 
 void Directory::Locate(uint32_t id, uint64_t* page, uint32_t* offset) {
   if (id > kMaxEntry || !chain_.Has(id / EntriesPerSector())) Corrupt();

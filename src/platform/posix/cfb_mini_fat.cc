@@ -10,8 +10,8 @@ MiniFat::MiniFat(PagedFile& file, Header& header, Fat& fat, uint32_t stream_star
     : file_(&file),
       header_(&header),
       fat_(&fat),
-      table_(&fat, header.first_mini_fat_sector, header.mini_fat_sector_count),
-      stream_(&fat, stream_start, (stream_size + file.PageSize() - 1) / file.PageSize()),
+      table_(&fat, header.first_mini_fat_sector, header.mini_fat_sector_count, Chain::Walk::kTakenOver),
+      stream_(&fat, stream_start, (stream_size + file.PageSize() - 1) / file.PageSize(), Chain::Walk::kTakenOver),
       stream_size_(stream_size) {
   if (stream_size > (static_cast<uint64_t>(fat.Limit()) * file.PageSize())) Corrupt();
 }
