@@ -20,26 +20,32 @@ Chain::Chain(ChainLinks* links, uint32_t start, uint64_t length, Walk walk)
 }
 
 // A whole chain needs no loop guard any more: sectors appended later come
-// from the free ones.
+// from the free ones. A walk that a later session may take over keeps its
+// map, for that session goes on along links another process wrote.
 void Chain::End() {
   ended_ = true;
-  passed_ = {};
+  if (walk_ == Walk::kThisSession) passed_ = {};
 }
 
 // Whether the chain already passed sector. A short chain is searched; a
 // long one (the directory, a large stream) keeps a map of its sectors, so
 // that the guard costs neither an allocation per link nor a search.
 bool Chain::Passed(uint32_t sector) {
-  constexpr size_t kSearched = 64;
   if (sectors_.size() < kSearched) return std::find(sectors_.begin(), sectors_.end(), sector) != sectors_.end();
   if (passed_.empty()) {
     passed_.resize(links_->Limit());
     for (uint32_t passed : sectors_) passed_[passed] = true;
   }
-  if (sector >= passed_.size()) passed_.resize(sector + 1ull);
-  const bool passed = passed_[sector];
-  passed_[sector] = true;
+  const bool passed = sector < passed_.size() && passed_[sector];
+  Mark(sector);
   return passed;
+}
+
+// Enters sector in the map of the chain's sectors, once there is one.
+void Chain::Mark(uint32_t sector) {
+  if (passed_.empty()) return;
+  if (sector >= passed_.size()) passed_.resize(sector + 1ull);
+  passed_[sector] = true;
 }
 
 // Follows one more link; false at the end of the chain.
@@ -85,6 +91,7 @@ void Chain::Append(uint32_t sector) {
     links_->SetNext(sectors_.back(), sector);
   }
   Add(sector);
+  Mark(sector);
   length_ = n + 1;
 }
 
@@ -132,6 +139,8 @@ void Chain::TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_grou
   bool end_unchanged = false;
   const uint64_t kept = std::min(earlier.UnchangedPrefix(changed_groups, &end_unchanged), length_);
   sectors_ = std::move(earlier.sectors_);
+  passed_ = kept < kSearched ? std::vector<bool>() : std::move(earlier.passed_);
+  for (uint64_t i = kept; i < sectors_.size() && !passed_.empty(); ++i) passed_[sectors_[i]] = false;
   sectors_.resize(kept);
   first_in_group_ = std::move(earlier.first_in_group_);
   last_in_group_ = std::move(earlier.last_in_group_);
@@ -143,7 +152,6 @@ void Chain::TakeWalkOf(Chain& earlier, const std::vector<uint32_t>& changed_grou
       last_in_group_[group] = std::min<uint32_t>(last_in_group_[group], static_cast<uint32_t>(kept - 1));
     }
   }
-  passed_ = {};
   // The end marker is the last sector's entry: still there when that
   // sector was kept and its entry did not change.
   if (length_ == kUnknownLength && end_unchanged && kept == sectors_.size()) length_ = kept;

@@ -67,9 +67,13 @@ class Chain {
   }
 
  private:
+  // Chains shorter than this are searched for a sector already passed.
+  static constexpr uint64_t kSearched = 64;
+
   bool WalkOne();
   uint64_t UnchangedPrefix(const std::vector<uint32_t>& changed_groups, bool* end_unchanged);
   bool Passed(uint32_t sector);
+  void Mark(uint32_t sector);
   void End();
   void Add(uint32_t sector);
 
