@@ -18,7 +18,9 @@ Word LoadLittleEndian(const unsigned char* bytes) {
 
 template <typename Word>
 void StoreLittleEndian(Word word, std::string& bytes) {
-  for (size_t i = 0; i < sizeof(Word); ++i) bytes.push_back(static_cast<char>(word >> (8 * i)));
+  char stored[sizeof(Word)];
+  for (size_t i = 0; i < sizeof(Word); ++i) stored[i] = static_cast<char>(word >> (8 * i));
+  bytes.append(stored, sizeof(Word));
 }
 
 }  // namespace zrsched
