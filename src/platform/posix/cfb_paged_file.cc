@@ -11,7 +11,7 @@ namespace zrsched::cfb {
 namespace {
 
 constexpr size_t kCleanPagesKept = 65536;
-constexpr uint64_t kReadAheadBytes = 4096;
+constexpr uint64_t kReadBlockBytes = 4096;
 
 }  // namespace
 
@@ -29,30 +29,46 @@ uint8_t* PagedFile::Cached(uint64_t page) {
   return nullptr;
 }
 
-// A miss right after the page of the previous miss reads the following
-// pages too, with one call: the entries of one storage and the sectors of
-// one chain mostly lie side by side. Scattered misses read one page each,
-// so that they do not crowd the cache.
 uint8_t* PagedFile::Load(uint64_t page) {
   if (uint8_t* bytes = Cached(page)) return bytes;
   if (page >= page_count_) Corrupt();
   if (clean_.size() >= kCleanPagesKept) clean_.clear();
-  const uint64_t block = page == last_miss_ + 1 ? std::max<uint64_t>(1, kReadAheadBytes / page_size_) : 1;
-  last_miss_ = page;
-  const uint64_t first = page, count = std::min(block, page_count_ - first);
+  PageBytes copy(new uint8_t[page_size_]);
   // Pages past the stored ones (a cleared file, a gap left by growth) read
   // as zeros.
-  std::vector<uint8_t> bytes(count * page_size_);
-  if (first < stored_pages_) {
-    ReadAt(fd_, bytes.data(), std::min(count, stored_pages_ - first) * page_size_, first * page_size_);
+  if (page < stored_pages_) {
+    std::memcpy(copy.get(), StoredBytes(page), page_size_);
+  } else {
+    std::memset(copy.get(), 0, page_size_);
   }
-  for (uint64_t i = 0; i < count; ++i) {
-    if (Cached(first + i)) continue;
-    PageBytes copy(new uint8_t[page_size_]);
-    std::memcpy(copy.get(), bytes.data() + i * page_size_, page_size_);
-    clean_.emplace(first + i, std::move(copy));
+  return clean_.emplace(page, std::move(copy)).first->second.get();
+}
+
+// The file is read a block at a time, and the last blocks read are kept
+// for the session: the entries of one storage, the values of one element
+// and the sectors of one chain mostly lie close together, so that their
+// pages cost one read. Only the pages asked for join the cache.
+const uint8_t* PagedFile::StoredBytes(uint64_t page) {
+  for (const ReadBlock& block : read_blocks_) {
+    if (page >= block.first && page - block.first < block.count) {
+      return block.bytes.data() + (page - block.first) * page_size_;
+    }
   }
-  return Cached(page);
+  const uint64_t per_block = std::max<uint64_t>(1, kReadBlockBytes / page_size_);
+  ReadBlock& block = read_blocks_[next_read_block_];
+  next_read_block_ = (next_read_block_ + 1) % read_blocks_.size();
+  block.count = 0;
+  block.first = page / per_block * per_block;
+  const uint64_t count = std::min(per_block, stored_pages_ - block.first);
+  block.bytes.resize(count * page_size_);
+  const size_t read = ReadAt(fd_, block.bytes.data(), block.bytes.size(), block.first * page_size_);
+  std::fill(block.bytes.begin() + static_cast<ptrdiff_t>(read), block.bytes.end(), 0);  // a short last page
+  block.count = count;
+  return block.bytes.data() + (page - block.first) * page_size_;
+}
+
+void PagedFile::ForgetReadBlocks() {
+  for (ReadBlock& block : read_blocks_) block.count = 0;
 }
 
 void PagedFile::Read(uint64_t page, uint32_t offset, uint32_t size, void* out) {
@@ -78,6 +94,7 @@ void PagedFile::Write(uint64_t page, uint32_t offset, uint32_t size, const void*
 
 void PagedFile::Clear() {
   ++write_count_;
+  ForgetReadBlocks();
   clean_.clear();
   dirty_.clear();
   page_count_ = 0;
@@ -102,6 +119,7 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
     if (!IsUnchanged(page, bytes.get())) pages.emplace_back(page, bytes.get());
   }
   std::sort(pages.begin(), pages.end());
+  ForgetReadBlocks();
   log.Commit(pages, page_size_, length_, hints);
   original_length_ = length_;
   stored_pages_ = page_count_;
@@ -119,6 +137,7 @@ void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& c
 }
 
 void PagedFile::Discard() {
+  ForgetReadBlocks();
   dirty_.clear();
   clean_.clear();
   length_ = original_length_;

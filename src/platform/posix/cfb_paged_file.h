@@ -1,10 +1,12 @@
 #pragma once
 
 // The compound file seen as pages of one sector each: page 0 holds the
-// header, page s + 1 holds sector s. Pages are read on demand and kept in a
-// small cache; changed pages stay in memory until the session commits them
+// header, page s + 1 holds sector s. Pages are read on demand, a 4 KiB
+// block of the file at a time, and kept in a small cache; changed pages stay in memory until the session commits them
 // through the write-ahead log.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -54,8 +56,16 @@ class PagedFile {
   void AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length);
 
  private:
+  struct ReadBlock {
+    uint64_t first = 0;  // its first page
+    uint64_t count = 0;  // pages it holds, none when forgotten
+    std::vector<uint8_t> bytes;
+  };
+
   uint8_t* Cached(uint64_t page);
   uint8_t* Load(uint64_t page);
+  const uint8_t* StoredBytes(uint64_t page);
+  void ForgetReadBlocks();
   bool IsUnchanged(uint64_t page, const uint8_t* bytes) const;
 
   int fd_;
@@ -67,7 +77,8 @@ class PagedFile {
   PageCache clean_;
   PageCache dirty_;
   uint64_t write_count_ = 0;
-  uint64_t last_miss_ = ~0ull - 1;
+  std::array<ReadBlock, 4> read_blocks_;
+  size_t next_read_block_ = 0;
 };
 
 }  // namespace zrsched::cfb
