@@ -128,6 +128,27 @@ TEST_F(CompoundCorrupt, TruncatedFilesFailOrReadWhatIsThere) {
   }
 }
 
+// A file cut inside its last sector reads the sector's missing bytes as
+// zeros, whatever was read before it in the session.
+TEST_F(CompoundCorrupt, SectorCutByTheFilesEndReadsAsZeros) {
+  const std::string path = dir_.File("cut.cfb");
+  const std::string big = Pattern(24 * 1024, 3), tail = Pattern(4096, 4);
+  {
+    ComPtr<IStorage> root;
+    ASSERT_EQ(Create(path, 0x1012, &root), S_OK);
+    ASSERT_EQ(PutStream(root.Get(), "Big", big), S_OK);
+    ASSERT_EQ(PutStream(root.Get(), "Tail", tail), S_OK);
+  }
+  const std::string bytes = ReadFileBytes(path);
+  ASSERT_EQ(bytes.substr(bytes.size() - tail.size()), tail) << "the last stream written ends the file";
+  constexpr size_t kCut = 100;
+  WriteFileBytes(path, bytes.substr(0, bytes.size() - kCut));
+  Tree read;
+  ASSERT_EQ(ReadTree(path, &read), S_OK);
+  EXPECT_EQ(read["Big"], big);
+  EXPECT_EQ(read["Tail"], tail.substr(0, tail.size() - kCut) + std::string(kCut, '\0'));
+}
+
 TEST_F(CompoundCorrupt, FuzzCorpusGoesThroughEveryOperation) {
   int files = 0;
   for (const auto& seed : std::filesystem::directory_iterator(ZRSCHED_SOURCE_DIR "/fuzz/corpus/compound_file")) {
