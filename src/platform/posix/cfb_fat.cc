@@ -1,6 +1,7 @@
 #include "platform/posix/cfb_fat.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/cfb_format.h"
@@ -60,9 +61,13 @@ void Fat::RequireDistinctTableSectors() const {
 
 uint32_t Fat::Next(uint32_t sector) {
   if (sector >= Coverage()) Corrupt();
-  uint8_t entry[4];
-  file_->Read(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
-  return Get32(entry);
+  const uint32_t index = sector / EntriesPerSector();
+  if (index != walked_index_) {
+    walked_entries_.resize(file_->PageSize());
+    file_->Read(fat_sectors_[index] + 1ull, 0, file_->PageSize(), walked_entries_.data());
+    walked_index_ = index;
+  }
+  return Get32(walked_entries_.data() + 4 * (sector % EntriesPerSector()));
 }
 
 std::optional<std::vector<uint32_t>> Fat::ChangedGroups(const Fat& earlier,
@@ -87,7 +92,9 @@ void Fat::SetNext(uint32_t sector, uint32_t next) {
   if (sector >= Coverage()) Corrupt();
   uint8_t entry[4];
   Put32(entry, next);
-  file_->Write(fat_sectors_[sector / EntriesPerSector()] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
+  const uint32_t index = sector / EntriesPerSector();
+  file_->Write(fat_sectors_[index] + 1ull, 4 * (sector % EntriesPerSector()), 4, entry);
+  if (index == walked_index_) std::memcpy(walked_entries_.data() + 4 * (sector % EntriesPerSector()), entry, 4);
 }
 
 bool Fat::ScanForFree(uint32_t* sector) {

@@ -45,6 +45,7 @@ class Fat final : public ChainLinks {
   void Rebind(PagedFile& file, Header& header) {
     file_ = &file;
     header_ = &header;
+    walked_index_ = kNoTableSector;
   }
 
   uint32_t Next(uint32_t sector) override;
@@ -78,6 +79,11 @@ class Fat final : public ChainLinks {
   std::vector<uint32_t> fat_sectors_;    // where each FAT sector lies
   std::vector<uint32_t> difat_sectors_;  // the DIFAT chain
   FreeSpace free_;
+  // A copy of the entries of the table sector Next read last, so that
+  // following a chain whose sectors lie together looks its page up once.
+  static constexpr uint32_t kNoTableSector = ~0u;
+  uint32_t walked_index_ = kNoTableSector;
+  std::vector<uint8_t> walked_entries_;
 };
 
 }  // namespace zrsched::cfb
