@@ -99,8 +99,12 @@ HRESULT CompoundFile::Load() {
   } else {
     std::optional<std::vector<uint64_t>> changed;
     if (memory) changed = KeepUnchangedPages(*memory);
-    Attach();
-    if (changed) KeepChainWalks(*memory, *changed);
+    if (changed) {
+      Attach(std::make_unique<Fat>(*file_, header_, *memory->fat, *changed));
+      KeepChainWalks(*memory, *changed);
+    } else {
+      Attach(std::make_unique<Fat>(*file_, header_));
+    }
     TakeHints();
   }
   return S_OK;
@@ -163,8 +167,8 @@ void CompoundFile::Memorize() {
   KeepSessionMemory(std::move(memory));
 }
 
-void CompoundFile::Attach() {
-  fat_ = std::make_unique<Fat>(*file_, header_);
+void CompoundFile::Attach(std::unique_ptr<Fat> fat) {
+  fat_ = std::move(fat);
   directory_ = std::make_unique<Directory>(*file_, header_, *fat_);
   DirectoryEntry root = directory_->Get(kRootEntry);
   if (root.type != EntryType::kRoot) Corrupt();
@@ -241,7 +245,7 @@ void CompoundFile::InitializeEmpty() {
   file_->Write(2, 0, size, directory.data());
   header_.Serialize(page.data());
   file_->Write(0, 0, kHeaderSize, page.data());
-  Attach();
+  Attach(std::make_unique<Fat>(*file_, header_));
 }
 
 CompoundFile::~CompoundFile() { Close(); }

@@ -100,7 +100,7 @@ class CompoundFile {
   size_t OpenLog(uint8_t header[kHeaderSize]);
   HRESULT Load();
   void InitializeEmpty();
-  void Attach();
+  void Attach(std::unique_ptr<Fat> fat);
   void TakeHints();
   SessionHints Hints();
   void Resume(std::unique_ptr<SessionMemory> memory);

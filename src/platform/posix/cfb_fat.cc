@@ -10,6 +10,34 @@ namespace zrsched::cfb {
 
 Fat::Fat(PagedFile& file, Header& header) : file_(&file), header_(&header) { LoadDifat(); }
 
+Fat::Fat(PagedFile& file, Header& header, const Fat& earlier, const std::vector<uint64_t>& changed_pages)
+    : file_(&file), header_(&header) {
+  if (ListsSameSectors(earlier, changed_pages)) {
+    fat_sectors_ = earlier.fat_sectors_;
+    difat_sectors_ = earlier.difat_sectors_;
+  } else {
+    LoadDifat();
+  }
+}
+
+// Whether the header and the DIFAT sectors, unchanged, list what earlier
+// read from them (LoadDifat would find the same).
+bool Fat::ListsSameSectors(const Fat& earlier, const std::vector<uint64_t>& changed_pages) {
+  const std::vector<uint32_t>& fat = earlier.fat_sectors_;
+  const std::vector<uint32_t>& difat = earlier.difat_sectors_;
+  if (header_->fat_sector_count != fat.size() || header_->difat_sector_count != difat.size()) return false;
+  const size_t in_header = std::min<size_t>(fat.size(), kHeaderDifatCount);
+  if (!std::equal(fat.begin(), fat.begin() + static_cast<ptrdiff_t>(in_header), header_->difat.begin())) return false;
+  if (!difat.empty() && header_->first_difat_sector != difat.front()) return false;
+  const uint64_t file_sectors = Limit();
+  auto outside = [&](uint32_t sector) { return sector >= file_sectors; };
+  auto changed = [&](uint32_t sector) {
+    return std::find(changed_pages.begin(), changed_pages.end(), sector + 1ull) != changed_pages.end();
+  };
+  return std::none_of(fat.begin(), fat.end(), outside) && std::none_of(difat.begin(), difat.end(), outside) &&
+         std::none_of(difat.begin(), difat.end(), changed);
+}
+
 uint32_t Fat::Limit() {
   uint64_t sectors = file_->PageCount() == 0 ? 0 : file_->PageCount() - 1;
   return static_cast<uint32_t>(std::min<uint64_t>(sectors, kMaxRegularSector + 1ull));

@@ -40,6 +40,10 @@ class Fat final : public ChainLinks {
  public:
   // Reads the DIFAT; fails with STG_E_DOCFILECORRUPT when it is damaged.
   Fat(PagedFile& file, Header& header);
+  // The same, but takes the table's sectors from earlier, the table of an
+  // earlier state of the file whose pages listed changed since, when the
+  // header and the DIFAT sectors still list the same ones.
+  Fat(PagedFile& file, Header& header, const Fat& earlier, const std::vector<uint64_t>& changed_pages);
 
   // Continues with the pages and header of a later session on the file.
   void Rebind(PagedFile& file, Header& header) {
@@ -67,6 +71,7 @@ class Fat final : public ChainLinks {
   uint32_t EntriesPerSector() const { return file_->PageSize() / 4; }
   uint64_t Coverage() const { return static_cast<uint64_t>(fat_sectors_.size()) * EntriesPerSector(); }
   void LoadDifat();
+  bool ListsSameSectors(const Fat& earlier, const std::vector<uint64_t>& changed_pages);
   // A damaged file (STG_E_DOCFILECORRUPT) when a sector holds two tables.
   void RequireDistinctTableSectors() const;
   bool ScanForFree(uint32_t* sector);
