@@ -81,15 +81,15 @@ std::optional<Records> RecordsToRewrite() {
 FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
   std::string carried;  // bytes of a record cut by the previous block
   return ScanFile(LastRunPath(), kRecordsPerRead * kRecordBytes, [&](std::string_view block) {
-    carried.append(block);
-    const size_t whole = carried.size() / kRecordBytes * kRecordBytes;
+    if (!carried.empty()) block = carried.append(block);
+    const size_t whole = block.size() / kRecordBytes * kRecordBytes;
     for (size_t at = 0; at < whole; at += kRecordBytes) {
-      const auto* record = reinterpret_cast<const unsigned char*>(carried.data() + at);
+      const auto* record = reinterpret_cast<const unsigned char*>(block.data() + at);
       if (LoadLittleEndian<uint32_t>(record) != nIdTask) continue;
-      *found = DecodeRecords(std::string(carried, at, kRecordBytes)).front();
+      *found = DecodeRecords(std::string(block.substr(at, kRecordBytes))).front();
       return false;
     }
-    carried.erase(0, whole);
+    carried = std::string(block.substr(whole));
     return true;
   });
 }
