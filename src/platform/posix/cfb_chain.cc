@@ -100,6 +100,7 @@ void Chain::Add(uint32_t sector) {
     sectors_.push_back(sector);
     return;
   }
+  if (sectors_.empty()) ReserveForWalk();
   const uint32_t group = sector / kGroupSectors;
   if (group >= first_in_group_.size()) {
     first_in_group_.resize(group + 1ull, kNotInChain);
@@ -109,6 +110,17 @@ void Chain::Add(uint32_t sector) {
   if (first_in_group_[group] == kNotInChain) first_in_group_[group] = position;
   last_in_group_[group] = position;
   sectors_.push_back(sector);
+}
+
+// A chain walked for later sessions is mostly walked whole: room for as
+// many sectors as the table holds (up to a bound, for a damaged file can
+// claim any size), so that growing seldom copies it.
+void Chain::ReserveForWalk() {
+  constexpr uint64_t kReservedSectors = uint64_t{1} << 20;
+  const uint64_t limit = std::min<uint64_t>(links_->Limit(), kReservedSectors);
+  sectors_.reserve(std::min(length_, limit));
+  first_in_group_.reserve(limit / kGroupSectors + 1);
+  last_in_group_.reserve(limit / kGroupSectors + 1);
 }
 
 // How many of this chain's walked sectors are still its first ones, given

@@ -76,6 +76,7 @@ class Chain {
   void Mark(uint32_t sector);
   void End();
   void Add(uint32_t sector);
+  void ReserveForWalk();
 
   ChainLinks* links_ = nullptr;
   uint32_t start_ = 0;
