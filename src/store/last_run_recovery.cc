@@ -95,6 +95,8 @@ JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* jou
     LastRunContents& file = contents ? *contents : read;
     if (EntriesHold(*journal, file)) return JournalState::kOpen;
     CheckFileCall(file.file.SyncData());
+    // The caller closes a file it handed in; one opened here was written.
+    if (!contents) CheckFileCall(read.file.Close());
   }
   CheckFileCall(journal->Remove());
   return JournalState::kNone;

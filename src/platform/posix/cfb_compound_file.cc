@@ -122,8 +122,8 @@ std::optional<std::vector<uint64_t>> CompoundFile::KeepUnchangedPages(SessionMem
   return changed;
 }
 
-// The chains this process walked are still as it found them up to the
-// first link that lies in a table page the other sessions changed.
+// The chains this process walked, checked again only where their links
+// lie in table pages the other sessions changed.
 void CompoundFile::KeepChainWalks(SessionMemory& memory, const std::vector<uint64_t>& changed) {
   const std::optional<std::vector<uint32_t>> groups = fat_->ChangedGroups(*memory.fat, changed);
   if (!groups) return;
