@@ -62,6 +62,10 @@ int KeptAside(const std::string& folder) {
   return count;
 }
 
+// Next runs as of a fixed moment, so that the listing does not change when a
+// minute passes between two of its calls.
+const std::vector<std::string> kListing = {"task", "list", "--now", "01/01/2030 00:00"};
+
 TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
   ProgramRunner runner;
@@ -73,7 +77,7 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
     ASSERT_EQ(runner.Run({"task", "add", "--name", name, "--path", "/usr/bin/true"}).status, 0);
   }
   ASSERT_EQ(runner.Run({"task", "ran", "1"}).status, 0);
-  const std::string listed = runner.Run({"task", "list"}).out;
+  const std::string listed = runner.Run(kListing).out;
 
   disk.Fill();
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -81,7 +85,7 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
         runner.Run({"task", "add", "--name", std::string(3000, 'n'), "--path", "/usr/bin/true"});
     EXPECT_NE(added.status, 0) << added.out;
     EXPECT_FALSE(added.err.empty());
-    const ProgramResult list = runner.Run({"task", "list"});
+    const ProgramResult list = runner.Run(kListing);
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out, listed);
   }
