@@ -137,6 +137,32 @@ TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
   }
 }
 
+// This process keeps the log open between its sessions. When the log is
+// removed and another writer, making a new one, is killed at each of its
+// changes, this process's next read finds what a fresh process finds: a
+// session that reached the new log is not missed by reading the old one.
+TEST_F(CompoundCrash, LogMadeAnewByAKilledWriterIsNotMissedByAProcessThatReadTheOldOne) {
+  ASSERT_EQ(RunSession(path_, 0), S_OK);
+  ASSERT_EQ(RunSession(path_, 1), S_OK);
+  const std::string file = ReadFileBytes(path_), log = ReadFileBytes(path_ + "-log");
+  for (int crash_after = 1;; ++crash_after) {
+    ASSERT_LT(crash_after, 100) << "the session never completed";
+    WriteFileBytes(path_, file);
+    WriteFileBytes(path_ + "-log", log);
+    Tree read;
+    ASSERT_EQ(ReadTree(path_, &read), S_OK);
+    std::filesystem::remove(path_ + "-log");
+    const int status = RunChild(path_, "session", 2, crash_after);
+    const std::string context = "crash at change " + std::to_string(crash_after);
+    const int state = ExpectBeforeOrAfter(StateAfterSession(1), StateAfterSession(2), context);
+    // A fresh process completes whatever the new log holds.
+    ASSERT_EQ(RunChild(path_, "open", 0, 0), 0) << context;
+    EXPECT_EQ(ExpectBeforeOrAfter(StateAfterSession(1), StateAfterSession(2), context), state) << context;
+    if (status == 0) break;
+    ASSERT_EQ(status, 77) << context;
+  }
+}
+
 TEST_F(CompoundCrash, WriterKilledAtRandomMomentsLeavesOneCompleteState) {
   ASSERT_EQ(RunSession(path_, 0), S_OK);
   std::mt19937 random(2024);

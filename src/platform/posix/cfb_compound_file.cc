@@ -71,12 +71,20 @@ HRESULT CompoundFile::Open(const std::string& path, bool writable, std::unique_p
 }
 
 // Reads the file's header bytes (zeros past its end) and brings the file
-// up to date from its log; the count of header bytes the file holds.
-size_t CompoundFile::OpenLog(uint8_t header[kHeaderSize]) {
+// up to date from its log, helped by what this process's last session on
+// the file kept, if any; the count of header bytes the file holds.
+size_t CompoundFile::OpenLog(uint8_t header[kHeaderSize], SessionMemory* memory) {
   std::memset(header, 0, kHeaderSize);
   const int fd = file_lock_.fd();
   size_t got = ReadAt(fd, header, kHeaderSize, 0);
-  log_ = std::make_unique<WriteAheadLog>(path_, fd, file_lock_.writable(), file_lock_.status(), header);
+  KeptLog kept;
+  std::optional<LogPosition> held;
+  if (memory) {
+    kept = std::move(memory->log_file);
+    if (IsCurrent(*memory, file_lock_.status(), header)) held = memory->log_held;
+  }
+  log_ = std::make_unique<WriteAheadLog>(path_, fd, file_lock_.writable(), file_lock_.status(), header,
+                                         std::move(kept), held);
   if (!log_->ChangedFile()) return got;
   file_lock_.Refresh();
   std::memset(header, 0, kHeaderSize);
@@ -85,7 +93,8 @@ size_t CompoundFile::OpenLog(uint8_t header[kHeaderSize]) {
 
 HRESULT CompoundFile::Load() {
   uint8_t bytes[kHeaderSize];
-  const size_t got = OpenLog(bytes);
+  std::unique_ptr<SessionMemory> memory = TakeSessionMemory(file_lock_.status());
+  const size_t got = OpenLog(bytes, memory.get());
   const FileStatus& status = file_lock_.status();
   // An empty file is what a creation interrupted before its first write
   // leaves: there is no compound file yet.
@@ -93,7 +102,6 @@ HRESULT CompoundFile::Load() {
   HRESULT result = Header::Parse(bytes, got, &header_);
   if (result != S_OK) return result;
   file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), status.size);
-  std::unique_ptr<SessionMemory> memory = TakeSessionMemory(status);
   if (memory && IsCurrent(*memory, status, bytes)) {
     Resume(std::move(memory));
   } else {
@@ -158,6 +166,8 @@ void CompoundFile::Memorize() {
   auto memory = std::make_unique<SessionMemory>();
   memory->status = file_lock_.status();
   memory->log = log_->Position();
+  memory->log_held = log_->PositionHeld();
+  memory->log_file = log_->Keep();
   header_.Serialize(memory->header);
   memory->fat = std::move(fat_);
   memory->directory = std::move(directory_);
@@ -210,7 +220,7 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
   if (result != S_OK) return result;
   try {
     uint8_t header[kHeaderSize];
-    file->OpenLog(header);
+    file->OpenLog(header, nullptr);
     if (!replace && file->file_lock_.status().size > 0) return STG_E_FILEALREADYEXISTS;
     file->InitializeEmpty();
   } catch (const Failure& failure) {

@@ -97,7 +97,7 @@ class CompoundFile {
   class Nodes;
 
   CompoundFile() = default;
-  size_t OpenLog(uint8_t header[kHeaderSize]);
+  size_t OpenLog(uint8_t header[kHeaderSize], SessionMemory* memory);
   HRESULT Load();
   void InitializeEmpty();
   void Attach(std::unique_ptr<Fat> fat);

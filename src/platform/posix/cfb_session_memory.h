@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "platform/posix/cfb_directory.h"
@@ -27,6 +28,8 @@ namespace zrsched::cfb {
 struct SessionMemory {
   FileStatus status;
   LogPosition log;  // where the log stood when the session ended
+  std::optional<LogPosition> log_held;  // the same, when the file held all of the log
+  KeptLog log_file;
   uint8_t header[512];
   std::unique_ptr<Fat> fat;
   std::unique_ptr<Directory> directory;

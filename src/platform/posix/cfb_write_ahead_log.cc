@@ -216,17 +216,14 @@ struct WriteAheadLog::Header {
 };
 
 WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable, const FileStatus& main,
-                             const uint8_t* main_header)
+                             const uint8_t* main_header, KeptLog kept, const std::optional<LogPosition>& held)
     : path_(main_path + "-log"),
       main_fd_(main_fd),
       main_(main),
       main_header_sum_(HeaderSum(main_header)),
       main_length_(main.size) {
-  fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-  if (fd_ < 0) {
-    if (errno == ENOENT) return;
-    Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_READFAULT);
-  }
+  Open(std::move(kept), writable);
+  if (fd_ < 0) return;
   Header header;
   // A log without a whole header was being made when its writer stopped; one
   // naming another file belongs to a file since replaced. Neither says
@@ -235,7 +232,24 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
   salt_ = header.salt;
   page_size_ = header.page_size;
   end_ = header.end;
-  if (end_ > kHeaderBytes) BringFileUpToDate(writable);
+  // Every session of the library appends to the log or empties it under a
+  // new salt: a log where it stood last time has had no session since.
+  const bool unchanged = held && held->salt == salt_ && held->end == end_;
+  if (end_ > kHeaderBytes && !unchanged) BringFileUpToDate(writable);
+}
+
+// Opens the log, read-write when the file may be written; no log leaves
+// the descriptor closed.
+void WriteAheadLog::Open(KeptLog kept, bool writable) {
+  fd_ = kept.Take(path_, writable);
+  if (fd_ >= 0) {
+    identity_ = kept.identity();
+  } else {
+    fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  }
+  fd_writable_ = writable;
+  if (fd_ >= 0 || errno == ENOENT) return;
+  Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_READFAULT);
 }
 
 WriteAheadLog::~WriteAheadLog() {
@@ -289,6 +303,7 @@ void WriteAheadLog::BringFileUpToDate(bool writable) {
     hints_ = settled->hints;
     return;
   }
+  file_holds_log_ = false;
   std::vector<std::vector<uint8_t>> sessions = Sessions(kHeaderBytes);
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
@@ -338,6 +353,7 @@ void WriteAheadLog::Reset(uint32_t page_size) {
   page_size_ = page_size;
   WriteHeader(kHeaderBytes);
   SyncFile(fd_);
+  file_holds_log_ = true;
 }
 
 // Records where the sessions end; synced with the session it follows.
@@ -359,6 +375,7 @@ void WriteAheadLog::OpenForWriting() {
   if (fd_ >= 0) return;
   fd_ = files::Open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
+  fd_writable_ = true;
   // The log holds what the file holds: whoever may read the file may read
   // the log, and nobody else.
   const bool file_group = fchown(fd_, static_cast<uid_t>(-1), main_.group) == 0;
@@ -404,11 +421,13 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
   Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
   Append(session);
+  file_holds_log_ = false;
   const uint64_t old_length = std::exchange(main_length_, new_length);
   main_header_sum_ = new_header;
   try {
     WriteIntoFile(main_fd_, old_length, pages, page_size, new_length);
     Stamp(hints);
+    file_holds_log_ = true;
   } catch (const Failure&) {
     // The session is durable in the log, which the next open writes into
     // the file again: the file may lag behind, the change is not lost.
@@ -450,6 +469,21 @@ void WriteAheadLog::Stamp(const SessionHints& hints) {
   for (size_t i = 0; i < SessionHints::kBalancedKept; ++i) Put32(stamp + kStampBalancedAt + 4 * i, hints.balanced[i]);
   Put32(stamp + kStampSumAt, Checksum(salt_, stamp, kStampSumAt));
   WriteAt(fd_, stamp, sizeof stamp, StampAt(end_));
+}
+
+std::optional<LogPosition> WriteAheadLog::PositionHeld() const {
+  if (!file_holds_log_) return std::nullopt;
+  return Position();
+}
+
+KeptLog WriteAheadLog::Keep() {
+  if (fd_ < 0) return {};
+  if (!identity_) {
+    struct stat st;
+    if (fstat(fd_, &st) != 0) return {};
+    identity_ = FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+  return KeptLog(std::exchange(fd_, -1), *identity_, fd_writable_);
 }
 
 std::optional<std::vector<uint64_t>> WriteAheadLog::PagesWrittenSince(const LogPosition& from) const {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/posix/cfb_file_status.h"
+#include "platform/posix/cfb_kept_log.h"
 
 namespace zrsched::cfb {
 
@@ -51,12 +52,15 @@ class WriteAheadLog {
   // The changed pages of a session, in ascending page order.
   using Pages = std::vector<std::pair<uint64_t, const uint8_t*>>;
 
-  // Opens the log of main_path and brings the file up to date from it;
-  // main and main_header (its first 512 bytes, zeros past its end) are the
-  // file as found under its lock. Fails with STG_E_ACCESSDENIED when
+  // Opens the log of main_path (through kept, when it still serves) and
+  // brings the file up to date from it; main and main_header (its first
+  // 512 bytes, zeros past its end) are the file as found under its lock.
+  // held is where the log stood when this process last found the file
+  // holding all of it, given when the file is unchanged since: a log still
+  // standing there is not read further. Fails with STG_E_ACCESSDENIED when
   // sessions must be written into a file that is not writable.
   WriteAheadLog(const std::string& main_path, int main_fd, bool writable, const FileStatus& main,
-                const uint8_t* main_header);
+                const uint8_t* main_header, KeptLog kept, const std::optional<LogPosition>& held);
   ~WriteAheadLog();
   WriteAheadLog(const WriteAheadLog&) = delete;
   WriteAheadLog& operator=(const WriteAheadLog&) = delete;
@@ -79,6 +83,12 @@ class WriteAheadLog {
 
   // Where the log stands now.
   LogPosition Position() const { return {salt_, end_}; }
+  // Where the log stands, when the file is known to hold every session of
+  // it; none otherwise.
+  std::optional<LogPosition> PositionHeld() const;
+  // Hands the log's descriptor over, for the process's next session on
+  // the file; this object must not be used afterwards.
+  KeptLog Keep();
   // The pages the sessions written after from changed, when the file is as
   // the library's last session left it and the log still holds every one
   // of those sessions; none when that cannot be told.
@@ -92,6 +102,7 @@ class WriteAheadLog {
   void WriteSessions(const std::vector<std::vector<uint8_t>>& sessions);
   void Reset(uint32_t page_size);
   void WriteHeader(uint64_t end);
+  void Open(KeptLog kept, bool writable);
   void OpenForWriting();
   void Append(const std::vector<uint8_t>& session);
   void Stamp(const SessionHints& hints);
@@ -103,8 +114,11 @@ class WriteAheadLog {
   uint64_t main_length_;
   bool changed_file_ = false;
   bool file_behind_ = false;
+  bool file_holds_log_ = true;  // every session of the log is in the file
   std::optional<SessionHints> hints_;
   int fd_ = -1;
+  bool fd_writable_ = false;
+  std::optional<FileIdentity> identity_;  // of the log, once known
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;
   uint64_t end_ = 0;  // where the next session goes
