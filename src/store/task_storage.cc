@@ -1,6 +1,7 @@
 #include "store/task_storage.h"
 
 #include <string_view>
+#include <vector>
 
 #include "platform/ansi_text.h"
 #include "store/last_run_file.h"
@@ -9,7 +10,9 @@
 #include "store/store_frame.h"
 #include "store/stored_number.h"
 #include "store/task_counter.h"
+#include "store/task_elements.h"
 #include "store/task_records.h"
+#include "store/task_update.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched {
@@ -49,56 +52,25 @@ constexpr TaskField kTaskFields[] = {
     {"ScreenSaver", [](CTaskConfig& t, const CString& v) { t.SetScreenSaver(ReadStoredNumber(v)); }},
 };
 
-CString FeteDateText(CTaskConfig& task) {
-  CString text;
-  task.GetFeteDate(text);
-  return text;
-}
-
-void WriteExclusions(IStorage* task_storage, CTaskConfig& task) {
-  const ComPtr<IStorage> exclusions = WriteStorage(task_storage, "Exclusions");
-  WriteRecordStream(exclusions.Get(), "Hours", HoursRecordBytes(*task.GetExclus().GetHourStruct()));
-  WriteRecordStream(exclusions.Get(), "Week", WeekRecordBytes(*task.GetExclus().GetWeekStruct()));
-  WriteStream(exclusions.Get(), "Fetes", FeteDateText(task));
-  WriteStream(exclusions.Get(), "UseGlobalHolidaysFlag", task.GetStrGlobalHolidaysFlag());
-}
-
-void WriteSpecUser(IStorage* task_storage, const CTaskConfig& task) {
-  const ComPtr<IStorage> spec_user = WriteStorage(task_storage, "Spec_User");
-  WriteStream(spec_user.Get(), "SpecUserName", task.GetSpecUser());
-  WriteStream(spec_user.Get(), "SpecUserDom", task.GetSpecDom());
-  WriteStream(spec_user.Get(), "SpecUserPass", task.GetSpecPass());
-}
-
-void WriteScript(IStorage* task_storage, const CTaskConfig& task) {
-  const ComPtr<IStorage> script = WriteStorage(task_storage, "Script");
-  WriteStream(script.Get(), "ScriptRap", task.GetScrRap());
-  WriteStream(script.Get(), "ScriptTypeRap", task.GetScrTypeRap());
-  WriteStream(script.Get(), "ScriptModeRap", task.GetScrModeRap());
-  WriteStream(script.Get(), "ScriptName", task.GetScrName());
-}
-
 // Writes the task storage of nIdTask afresh, every element in its order.
-void WriteTaskStorage(IStorage* pStgTasks, unsigned int nIdTask, CTaskConfig& task) {
-  const ComPtr<IStorage> storage = WriteStorage(pStgTasks, TaskStorageName(nIdTask));
-  IStorage* const s = storage.Get();
-  WriteStream(s, "Name", task.GetName());
-  WriteStream(s, "IsScript", task.GetStrIsScript());
-  WriteStream(s, "Path", task.GetPath());
-  WriteStream(s, "ArgLine", task.GetArgLine());
-  WriteStream(s, "Dir", task.GetDir());
-  WriteStream(s, "IsInteractive", task.GetStrIsInter());
-  WriteStream(s, "IsActive", task.GetStrIsActive());
-  WriteStream(s, "DateHour", task.GetDateHour());
-  WriteRecordStream(s, "Freq", FreqRecordBytes(task.GetFreq()));
-  WriteExclusions(s, task);
-  WriteStream(s, "CurrSession", task.GetStrCurrSess());
-  WriteStream(s, "WndMode", task.GetStrWndMode());
-  WriteStream(s, "Lance", task.GetStrLance());
-  WriteStream(s, "WaitTime", task.GetStrWaitTime());
-  WriteSpecUser(s, task);
-  WriteScript(s, task);
-  WriteStream(s, "ScreenSaver", task.GetStrScreenSaver());
+void WriteTaskStorage(IStorage* pStgTasks, unsigned int nIdTask, const std::vector<TaskElement>& elements) {
+  WriteTaskElements(WriteStorage(pStgTasks, TaskStorageName(nIdTask)).Get(), elements);
+}
+
+// The task storage of nIdTask open for changing in place; none when there
+// is no storage of exactly that name (nor for the number 0, which means a
+// new task).
+ComPtr<IStorage> OpenTaskStorageToUpdate(IStorage* pStgTasks, unsigned int nIdTask) {
+  if (nIdTask == 0) return {};
+  const CString name = TaskStorageName(nIdTask);
+  ComPtr<IStorage> storage = OpenChildStorageIfPresent(pStgTasks, name, kOpenReadWrite);
+  if (!storage) return {};
+  STATSTG stat{};
+  CheckStorageCall(storage->Stat(&stat, STATFLAG_DEFAULT));
+  const bool same_name = WideToAnsi(stat.pwcsName) == name;
+  CoTaskMemFree(stat.pwcsName);
+  if (!same_name) return {};
+  return storage;
 }
 
 // Destroys the task storage of nIdTask; a number without one changes
@@ -131,7 +103,7 @@ unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask) {
   SettingsSession session;
   const ComPtr<IStorage> tasks = OpenOrCreateStorageTasks(session.root());
   if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
-  WriteTaskStorage(tasks.Get(), nIdTask, task);
+  WriteTaskStorage(tasks.Get(), nIdTask, TaskElements(task));
   session.Commit();
   return nIdTask;
 }
@@ -144,13 +116,18 @@ void DeleteTask(unsigned int nIdTask) {
 }
 
 void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
-  // One open of the settings file for both steps: the delete, then the
-  // write under the same number.
   SettingsSession session;
   const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
-  DestroyTaskStorage(tasks.Get(), nIdTask);
-  if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
-  WriteTaskStorage(tasks.Get(), nIdTask, task);
+  const std::vector<TaskElement> elements = TaskElements(task);
+  // The task storage ends as a delete and a fresh write would leave it;
+  // changing it in place writes only what differs.
+  if (const ComPtr<IStorage> existing = OpenTaskStorageToUpdate(tasks.Get(), nIdTask)) {
+    UpdateTaskElements(existing.Get(), elements);
+  } else {
+    DestroyTaskStorage(tasks.Get(), nIdTask);
+    if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
+    WriteTaskStorage(tasks.Get(), nIdTask, elements);
+  }
   session.Commit();
 }
 

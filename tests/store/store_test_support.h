@@ -140,6 +140,14 @@ class StoreTest : public ::testing::Test {
     return bytes;
   }
 
+  // Every element below the storage at path, at any depth, in enumeration
+  // order: exact names, kinds and stream bytes; "<none>" without it.
+  std::string Listing(const std::vector<std::string>& path) const {
+    ComPtr<IStorage> root = OpenRoot();
+    const StoragePath storage = Storage(root.Get(), path);
+    return storage ? ListingOf(storage.Get(), "") : "<none>";
+  }
+
   // Writes bytes as the whole stream at path, making what is missing.
   void PutStream(const std::vector<std::string>& path, const std::string& bytes) const {
     ComPtr<IStorage> root = TryOpenRoot();
@@ -165,6 +173,34 @@ class StoreTest : public ::testing::Test {
   }
 
   std::filesystem::path root_;
+
+ private:
+  static std::string ListingOf(IStorage* storage, const std::string& indent) {
+    std::string listing;
+    ComPtr<IEnumSTATSTG> elements;
+    if (FAILED(storage->EnumElements(0, nullptr, 0, elements.Receive()))) return "<unreadable>";
+    STATSTG element{};
+    while (elements->Next(1, &element, nullptr) == S_OK) {
+      const std::string name(WideToAnsi(element.pwcsName).View());
+      CoTaskMemFree(element.pwcsName);
+      listing += indent + name;
+      if (element.type == STGTY_STORAGE) {
+        const StoragePath child = Storage(storage, {name});
+        listing += "/\n" + (child ? ListingOf(child.Get(), indent + "  ") : indent + "  <unreadable>\n");
+      } else {
+        ComPtr<IStream> stream;
+        const WideText wide = AnsiToWide(name.c_str());
+        std::string bytes(static_cast<size_t>(element.cbSize.QuadPart), '\0');
+        ULONG read = 0;
+        if (FAILED(storage->OpenStream(wide.c_str(), nullptr, 0x10, 0, stream.Receive())) ||
+            FAILED(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &read))) {
+          bytes = "<unreadable>";
+        }
+        listing += " = " + ::testing::PrintToString(bytes) + "\n";
+      }
+    }
+    return listing;
+  }
 };
 
 }  // namespace zrsched::testing

@@ -189,17 +189,67 @@ TEST_F(TaskStorageTest, ValuesAreFoundAtAnyDepthAndUnknownNamesIgnored) {
   EXPECT_EQ(read.GetPath(), "/deep");
 }
 
-TEST_F(TaskStorageTest, ModifyKeepsTheNumberAndRewritesTheStorage) {
-  CTaskConfig task;
-  ASSERT_EQ(ConfigInsertTask(task), 1u);
-  PutStream({"Tasks", "T1", "Stale"}, Stored("x"));
-  task.SetName("renamed");
-  EXPECT_EQ(ConfigModifyTask(1, task), 0u);
-  EXPECT_EQ(StreamBytes({"Tasks", "T1", "Stale"}), "<none>");
-  CTaskConfig read;
-  ASSERT_EQ(ConfigReadTask(1, read), 0u);
-  EXPECT_EQ(read.GetName(), "renamed");
+// Modify changes the task storage in place; whatever the storage held
+// before, it ends exactly as a fresh write of the task leaves it: values
+// that get longer, shorter or stay, and elements that are stale, missing,
+// of the other kind or named in another case.
+TEST_F(TaskStorageTest, ModifyLeavesTheStorageAsAFreshWriteWould) {
+  CTaskConfig old_task = SampleTask();
+  CTaskConfig new_task = SampleTask();
+  new_task.SetName("Backup \xE9t\xE9, renamed to a longer name");
+  new_task.SetPath("/bin/cp");
+  new_task.SetArgLine("");
+  new_task.SetIsActive(0);
+  FREQUENCE freq(1, 0, repeter_jour(0, 0, 0, 0), repeter_mois(0));
+  new_task.SetFreq(&freq);
+  ASSERT_EQ(ConfigInsertTask(new_task), 1u);
+  const std::string fresh = Listing({"Tasks", "T1"});
+
+  struct Case {
+    const char* what;
+    std::vector<std::vector<std::string>> removed;
+    std::vector<std::pair<std::vector<std::string>, std::string>> put;
+  };
+  const Case cases[] = {
+      {"values only", {}, {}},
+      {"stale streams", {}, {{{"Stale"}, Stored("x")}, {{"Exclusions", "Stale"}, ""}}},
+      {"a stale storage", {}, {{{"Extra", "Deeper", "Path"}, Stored("/deep")}}},
+      {"a name in another case", {{"Name"}}, {{{"NAME"}, Stored("upper")}}},
+      {"the other kind", {{"Path"}, {"Exclusions"}}, {{{"Path", "Inner"}, ""}, {{"Exclusions"}, "x"}}},
+      {"missing elements", {{"Dir"}, {"Script"}}, {}},
+      {"longer values", {}, {{{"Name"}, Stored(std::string(300, 'n').c_str())}, {{"Freq"}, std::string(40, 'f')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ConfigModifyTask(2, old_task), 0u);
+    for (const auto& path : c.removed) {
+      std::vector<std::string> full = {"Tasks", "T2"};
+      full.insert(full.end(), path.begin(), path.end());
+      RemoveElement(full);
+    }
+    for (const auto& [path, bytes] : c.put) {
+      std::vector<std::string> full = {"Tasks", "T2"};
+      full.insert(full.end(), path.begin(), path.end());
+      PutStream(full, bytes);
+    }
+    ASSERT_EQ(ConfigModifyTask(2, new_task), 0u);
+    EXPECT_EQ(Listing({"Tasks", "T2"}), fresh);
+    ASSERT_EQ(ConfigModifyTask(2, new_task), 0u);
+    EXPECT_EQ(Listing({"Tasks", "T2"}), fresh) << "modified to the same values";
+  }
   EXPECT_EQ(Counter(), "1");
+}
+
+TEST_F(TaskStorageTest, ModifyOfAStorageNamedInAnotherCaseGivesItsOwnName) {
+  PutStream({"Tasks", "NoCurrentTask"}, "3");
+  PutStream({"Tasks", "t3", "Name"}, Stored("lower case"));
+  CTaskConfig task = SampleTask();
+  ASSERT_EQ(ConfigModifyTask(3, task), 0u);
+  EXPECT_EQ(Listing({"Tasks"}).find("t3"), std::string::npos) << Listing({"Tasks"});
+  EXPECT_EQ(AllIds(), (std::vector<LONG>{3}));
+  CTaskConfig read;
+  ASSERT_EQ(ConfigReadTask(3, read), 0u);
+  EXPECT_EQ(read.GetName(), task.GetName());
 }
 
 TEST_F(TaskStorageTest, ModifyOfAMissingNumberCreatesItWithoutTouchingTheCounter) {
