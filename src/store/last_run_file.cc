@@ -76,20 +76,27 @@ std::optional<Records> RecordsToRewrite() {
   }
 }
 
+// Where the first whole record of nIdTask starts in bytes, or npos.
+size_t FirstRecordAt(std::string_view bytes, unsigned int nIdTask) {
+  const size_t whole = bytes.size() / kRecordBytes * kRecordBytes;
+  for (size_t at = 0; at < whole; at += kRecordBytes) {
+    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) == nIdTask) return at;
+  }
+  return std::string_view::npos;
+}
+
 // Reads the file up to the first record of nIdTask, a block at a time, so
 // that finding a task costs what lies before its record.
 FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
   std::string carried;  // bytes of a record cut by the previous block
   return ScanFile(LastRunPath(), kRecordsPerRead * kRecordBytes, [&](std::string_view block) {
     if (!carried.empty()) block = carried.append(block);
-    const size_t whole = block.size() / kRecordBytes * kRecordBytes;
-    for (size_t at = 0; at < whole; at += kRecordBytes) {
-      const auto* record = reinterpret_cast<const unsigned char*>(block.data() + at);
-      if (LoadLittleEndian<uint32_t>(record) != nIdTask) continue;
+    const size_t at = FirstRecordAt(block, nIdTask);
+    if (at != std::string_view::npos) {
       *found = DecodeRecords(std::string(block.substr(at, kRecordBytes))).front();
       return false;
     }
-    carried = std::string(block.substr(whole));
+    carried = std::string(block.substr(block.size() / kRecordBytes * kRecordBytes));
     return true;
   });
 }
@@ -102,21 +109,15 @@ void RewriteRecords(const Records& records) {
   }
 }
 
-// The change that puts record into the file holding bytes: the first
-// record of its task is replaced, else the record is appended after the last
-// whole one (over a cut one).
-JournalEntry ChangeOf(const std::string& bytes, const FileState& state, std::string record) {
-  const size_t whole = bytes.size() / kRecordBytes * kRecordBytes;
-  JournalEntry change{state.device, state.inode, whole, true, "", std::move(record)};
-  const std::string_view task_number = std::string_view(change.new_bytes).substr(0, 4);
-  for (size_t at = 0; at < whole; at += kRecordBytes) {
-    if (bytes.compare(at, task_number.size(), task_number) != 0) continue;
-    change.offset = at;
-    change.appends = false;
-    change.old_bytes = bytes.substr(at, kRecordBytes);
-    break;
+// The change that puts record, nIdTask's, into the file holding bytes: the
+// first record of the task is replaced, else the record is appended after
+// the last whole one (over a cut one).
+JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned int nIdTask, std::string record) {
+  const size_t at = FirstRecordAt(bytes, nIdTask);
+  if (at == std::string_view::npos) {
+    return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", std::move(record)};
   }
-  return change;
+  return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), std::move(record)};
 }
 
 // Makes the change in the file, in place, once the journal holds it
@@ -179,7 +180,7 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
       CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
   const Records written{{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}};
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  WriteInPlace(contents.file, journal_state, journal, ChangeOf(contents.bytes, contents.state, EncodeRecords(written)));
+  WriteInPlace(contents.file, journal_state, journal, ChangeOf(contents.bytes, contents.state, nIdTask, EncodeRecords(written)));
   CheckFileCall(contents.file.Close());
 }
 
