@@ -30,6 +30,7 @@ class KeptLog {
   // else closes it and gives -1.
   int Take(const std::string& path, bool writable);
   const FileIdentity& identity() const { return identity_; }
+  bool writable() const { return writable_; }
 
  private:
   void Close();

@@ -244,9 +244,10 @@ void WriteAheadLog::Open(KeptLog kept, bool writable) {
   fd_ = kept.Take(path_, writable);
   if (fd_ >= 0) {
     identity_ = kept.identity();
-  } else {
-    fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    fd_writable_ = kept.writable();
+    return;
   }
+  fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
   fd_writable_ = writable;
   if (fd_ >= 0 || errno == ENOENT) return;
   Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_READFAULT);
