@@ -180,7 +180,8 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
       CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
   const Records written{{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}};
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  WriteInPlace(contents.file, journal_state, journal, ChangeOf(contents.bytes, contents.state, nIdTask, EncodeRecords(written)));
+  const JournalEntry change = ChangeOf(contents.bytes, contents.state, nIdTask, EncodeRecords(written));
+  WriteInPlace(contents.file, journal_state, journal, change);
   CheckFileCall(contents.file.Close());
 }
 

@@ -30,8 +30,10 @@ void KeptLog::Close() {
 
 int KeptLog::Take(const std::string& path, bool writable) {
   struct stat named;
-  if (fd_ < 0 || (writable && !writable_) || stat(path.c_str(), &named) != 0 ||
-      static_cast<uint64_t>(named.st_dev) != identity_.device || static_cast<uint64_t>(named.st_ino) != identity_.inode) {
+  const bool serves = fd_ >= 0 && (writable_ || !writable) && stat(path.c_str(), &named) == 0 &&
+                      static_cast<uint64_t>(named.st_dev) == identity_.device &&
+                      static_cast<uint64_t>(named.st_ino) == identity_.inode;
+  if (!serves) {
     Close();
     return -1;
   }
