@@ -91,6 +91,12 @@ void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes,
   WriteStreamAtStart(stream.Get(), bytes, count);
 }
 
+void WriteNewStream(IStorage* storage, const CString& name, const void* bytes, ULONG count) {
+  ComPtr<IStream> stream;
+  CheckStorageCall(storage->CreateStream(AnsiToWide(name).c_str(), kCreateReadWrite, 0, 0, stream.Receive()));
+  WriteStreamAtStart(stream.Get(), bytes, count);
+}
+
 void WriteStreamAtStart(IStream* stream, const void* bytes, ULONG count) {
   CheckStorageCall(stream->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr));
   if (count == 0) return;

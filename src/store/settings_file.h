@@ -59,6 +59,10 @@ ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name);
 // ones stay. Throws a storage failure when the stream can be neither opened
 // nor created, or the bytes not all written.
 void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count);
+// Makes the stream name of storage holding count bytes, over any element
+// of that name; throws a storage failure when it cannot be made or the
+// bytes not all written.
+void WriteNewStream(IStorage* storage, const CString& name, const void* bytes, ULONG count);
 // Writes count bytes at the start of an open stream; throws a storage
 // failure unless all of them were written.
 void WriteStreamAtStart(IStream* stream, const void* bytes, ULONG count);

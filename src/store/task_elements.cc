@@ -58,8 +58,8 @@ void WriteTaskElements(IStorage* task_storage, const std::vector<TaskElement>& e
       if (!element.storage.empty()) sub_storage = WriteStorage(task_storage, CString(element.storage));
       sub_storage_name = element.storage;
     }
-    WriteStreamBytes(sub_storage ? sub_storage.Get() : task_storage, CString(element.name), element.bytes.data(),
-                     static_cast<ULONG>(element.bytes.size()));
+    WriteNewStream(sub_storage ? sub_storage.Get() : task_storage, CString(element.name), element.bytes.data(),
+                   static_cast<ULONG>(element.bytes.size()));
   }
 }
 

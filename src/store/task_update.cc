@@ -61,11 +61,8 @@ bool UpdatedInPlace(IStorage* storage, const CString& name, const std::string& b
 
 void UpdateStream(IStorage* storage, const TaskElement& element, bool present) {
   const CString name(element.name);
-  if (present) {
-    if (UpdatedInPlace(storage, name, element.bytes)) return;
-    CheckStorageCall(storage->DestroyElement(AnsiToWide(name).c_str()));
-  }
-  WriteStreamBytes(storage, name, element.bytes.data(), static_cast<ULONG>(element.bytes.size()));
+  if (present && UpdatedInPlace(storage, name, element.bytes)) return;
+  WriteNewStream(storage, name, element.bytes.data(), static_cast<ULONG>(element.bytes.size()));
 }
 
 // Brings the streams of one storage (the task storage, or a sub-storage
