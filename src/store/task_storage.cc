@@ -73,6 +73,13 @@ ComPtr<IStorage> OpenTaskStorageToUpdate(IStorage* pStgTasks, unsigned int nIdTa
   return storage;
 }
 
+// Whether the task storage of nIdTask was there to be changed in place,
+// and was.
+bool TaskUpdatedInPlace(IStorage* pStgTasks, unsigned int nIdTask, const std::vector<TaskElement>& elements) {
+  const ComPtr<IStorage> existing = OpenTaskStorageToUpdate(pStgTasks, nIdTask);
+  return existing && UpdateTaskElements(existing.Get(), elements);
+}
+
 // Destroys the task storage of nIdTask; a number without one changes
 // nothing.
 void DestroyTaskStorage(IStorage* pStgTasks, unsigned int nIdTask) {
@@ -121,9 +128,7 @@ void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
   const std::vector<TaskElement> elements = TaskElements(task);
   // The task storage ends as a delete and a fresh write would leave it;
   // changing it in place writes only what differs.
-  if (const ComPtr<IStorage> existing = OpenTaskStorageToUpdate(tasks.Get(), nIdTask)) {
-    UpdateTaskElements(existing.Get(), elements);
-  } else {
+  if (!TaskUpdatedInPlace(tasks.Get(), nIdTask, elements)) {
     DestroyTaskStorage(tasks.Get(), nIdTask);
     if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
     WriteTaskStorage(tasks.Get(), nIdTask, elements);

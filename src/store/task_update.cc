@@ -1,5 +1,6 @@
 #include "store/task_update.h"
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -28,10 +29,13 @@ Wanted WantedIn(std::string_view storage, const std::vector<TaskElement>& elemen
   return wanted;
 }
 
+using Names = std::set<std::string, std::less<>>;
+
 // Destroys every child of storage that is not wanted as it is; the names
-// of those kept.
-std::set<std::string, std::less<>> KeepWanted(IStorage* storage, const Wanted& wanted) {
-  std::set<std::string, std::less<>> kept;
+// of those kept. None when a child cannot be named in 8-bit text (a
+// character above U+00FF), which only destroying the storage removes.
+std::optional<Names> KeepWanted(IStorage* storage, const Wanted& wanted) {
+  Names kept;
   std::vector<CString> unwanted;
   ForEachElement(storage, [&](const CString& name, DWORD type) {
     const bool keep = (type == STGTY_STREAM && wanted.streams.contains(name.View())) ||
@@ -43,13 +47,17 @@ std::set<std::string, std::less<>> KeepWanted(IStorage* storage, const Wanted& w
     }
     return true;
   });
-  for (const CString& name : unwanted) CheckStorageCall(storage->DestroyElement(AnsiToWide(name).c_str()));
+  for (const CString& name : unwanted) {
+    const HRESULT destroyed = storage->DestroyElement(AnsiToWide(name).c_str());
+    if (destroyed == STG_E_FILENOTFOUND) return std::nullopt;
+    CheckStorageCall(destroyed);
+  }
   return kept;
 }
 
 // Whether the existing stream could be brought to hold bytes: left alone
 // when it holds them, written over when it is not longer.
-bool UpdatedInPlace(IStorage* storage, const CString& name, const std::string& bytes) {
+bool StreamUpdatedInPlace(IStorage* storage, const CString& name, const std::string& bytes) {
   const ComPtr<IStream> stream = OpenChildStream(storage, name, kOpenReadWrite);
   std::string held(bytes.size() + 1, '\0');
   held.resize(ReadStreamBytes(stream.Get(), held.data(), static_cast<ULONG>(held.size())));
@@ -61,20 +69,20 @@ bool UpdatedInPlace(IStorage* storage, const CString& name, const std::string& b
 
 void UpdateStream(IStorage* storage, const TaskElement& element, bool present) {
   const CString name(element.name);
-  if (present && UpdatedInPlace(storage, name, element.bytes)) return;
+  if (present && StreamUpdatedInPlace(storage, name, element.bytes)) return;
   WriteNewStream(storage, name, element.bytes.data(), static_cast<ULONG>(element.bytes.size()));
 }
 
 // Brings the streams of one storage (the task storage, or a sub-storage
 // named sub_storage) to the elements' bytes.
 void UpdateStreams(IStorage* storage, std::string_view sub_storage, const std::vector<TaskElement>& elements,
-                   const std::set<std::string, std::less<>>& kept) {
+                   const Names& kept) {
   for (const TaskElement& element : elements) {
     if (element.storage == sub_storage) UpdateStream(storage, element, kept.contains(element.name));
   }
 }
 
-void UpdateSubStorage(IStorage* task_storage, std::string_view name, const std::vector<TaskElement>& elements,
+bool UpdateSubStorage(IStorage* task_storage, std::string_view name, const std::vector<TaskElement>& elements,
                       bool present) {
   std::vector<TaskElement> own;
   for (const TaskElement& element : elements) {
@@ -82,21 +90,26 @@ void UpdateSubStorage(IStorage* task_storage, std::string_view name, const std::
   }
   if (!present) {
     WriteTaskElements(WriteStorage(task_storage, CString(name)).Get(), own);
-    return;
+    return true;
   }
   const ComPtr<IStorage> storage = OpenChildStorage(task_storage, CString(name), kOpenReadWrite);
-  UpdateStreams(storage.Get(), "", own, KeepWanted(storage.Get(), WantedIn("", own)));
+  const std::optional<Names> kept = KeepWanted(storage.Get(), WantedIn("", own));
+  if (!kept) return false;
+  UpdateStreams(storage.Get(), "", own, *kept);
+  return true;
 }
 
 }  // namespace
 
-void UpdateTaskElements(IStorage* task_storage, const std::vector<TaskElement>& elements) {
+bool UpdateTaskElements(IStorage* task_storage, const std::vector<TaskElement>& elements) {
   const Wanted wanted = WantedIn("", elements);
-  const std::set<std::string, std::less<>> kept = KeepWanted(task_storage, wanted);
-  UpdateStreams(task_storage, "", elements, kept);
+  const std::optional<Names> kept = KeepWanted(task_storage, wanted);
+  if (!kept) return false;
+  UpdateStreams(task_storage, "", elements, *kept);
   for (std::string_view name : wanted.storages) {
-    UpdateSubStorage(task_storage, name, elements, kept.contains(name));
+    if (!UpdateSubStorage(task_storage, name, elements, kept->contains(name))) return false;
   }
+  return true;
 }
 
 }  // namespace zrsched

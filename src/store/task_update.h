@@ -16,6 +16,9 @@
 
 namespace zrsched {
 
-void UpdateTaskElements(IStorage* task_storage, const std::vector<TaskElement>& elements);
+// False when a child to destroy has a name that 8-bit text cannot give (a
+// character above U+00FF): the storage must then be written afresh, which
+// replaces whatever this changed.
+bool UpdateTaskElements(IStorage* task_storage, const std::vector<TaskElement>& elements);
 
 }  // namespace zrsched

@@ -240,6 +240,31 @@ TEST_F(TaskStorageTest, ModifyLeavesTheStorageAsAFreshWriteWould) {
   EXPECT_EQ(Counter(), "1");
 }
 
+// A stale element whose name 8-bit text cannot give is still removed: the
+// storage is then written afresh.
+TEST_F(TaskStorageTest, ModifyRemovesAnElementNamedBeyondLatin1) {
+  CTaskConfig task = SampleTask();
+  ASSERT_EQ(ConfigInsertTask(task), 1u);
+  const std::string fresh = Listing({"Tasks", "T1"});
+  for (const std::vector<std::string>& where : {std::vector<std::string>{}, std::vector<std::string>{"Script"}}) {
+    {
+      ComPtr<IStorage> root = OpenRoot();
+      std::vector<std::string> path = {"Tasks", "T1"};
+      path.insert(path.end(), where.begin(), where.end());
+      const StoragePath storage = Storage(root.Get(), path);
+      ASSERT_TRUE(storage);
+      const WCHAR omega[] = {0x03A9, 0};
+      ComPtr<IStream> stream;
+      ASSERT_EQ(storage->CreateStream(omega, 0x1012, 0, 0, stream.Receive()), S_OK);
+      stream.Reset();
+      ASSERT_EQ(root->Commit(STGC_DEFAULT), S_OK);
+    }
+    ASSERT_NE(Listing({"Tasks", "T1"}), fresh);
+    ASSERT_EQ(ConfigModifyTask(1, task), 0u);
+    EXPECT_EQ(Listing({"Tasks", "T1"}), fresh);
+  }
+}
+
 TEST_F(TaskStorageTest, ModifyOfAStorageNamedInAnotherCaseGivesItsOwnName) {
   PutStream({"Tasks", "NoCurrentTask"}, "3");
   PutStream({"Tasks", "t3", "Name"}, Stored("lower case"));
