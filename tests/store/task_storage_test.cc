@@ -238,6 +238,15 @@ TEST_F(TaskStorageTest, ModifyLeavesTheStorageAsAFreshWriteWould) {
     EXPECT_EQ(Listing({"Tasks", "T2"}), fresh) << "modified to the same values";
   }
   EXPECT_EQ(Counter(), "1");
+
+  // A value that grows past the small-stream size, then shrinks back.
+  CTaskConfig long_task = new_task;
+  long_task.SetName(CString(std::string(3000, 'L').c_str()));
+  ASSERT_EQ(ConfigInsertTask(long_task), 3u);
+  ASSERT_EQ(ConfigModifyTask(2, long_task), 0u);
+  EXPECT_EQ(Listing({"Tasks", "T2"}), Listing({"Tasks", "T3"}));
+  ASSERT_EQ(ConfigModifyTask(2, new_task), 0u);
+  EXPECT_EQ(Listing({"Tasks", "T2"}), fresh);
 }
 
 // A stale element whose name 8-bit text cannot give is still removed: the
