@@ -59,10 +59,6 @@ RecordBytes FreqRecordBytes(const FREQUENCE& freq) { return ToBytes(FreqWords(fr
 RecordBytes HoursRecordBytes(const ne_pas_entre& hours) { return ToBytes(HoursWords(hours)); }
 RecordBytes WeekRecordBytes(const semaine& week) { return ToBytes(WeekWords(week)); }
 
-void WriteRecordStream(IStorage* storage, const CString& name, const RecordBytes& record) {
-  WriteStreamBytes(storage, name, record.data(), static_cast<ULONG>(record.size()));
-}
-
 FREQUENCE ReadFreqRecord(IStream* stream) {
   const Words<7> w = ReadWords(stream, Words<7>{1, 0, 0, 0, 0, 0, 0});
   return FREQUENCE(w[0], w[1], repeter_jour(w[2], w[3], w[4], w[5]), repeter_mois(w[6]));

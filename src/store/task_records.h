@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "platform/structured_storage.h"
-#include "zrsched/cstring.h"
 #include "zrsched/schedule_records.h"
 
 namespace zrsched {
@@ -17,11 +16,6 @@ using RecordBytes = std::vector<BYTE>;
 RecordBytes FreqRecordBytes(const FREQUENCE& freq);
 RecordBytes HoursRecordBytes(const ne_pas_entre& hours);
 RecordBytes WeekRecordBytes(const semaine& week);
-
-// Writes a record over the start of the stream name (opened, or created).
-// Throws a storage failure when the stream can be neither opened nor
-// created.
-void WriteRecordStream(IStorage* storage, const CString& name, const RecordBytes& record);
 
 // Read a record stream: the record's own bytes, as many as the stream
 // holds, over those of the record a short stream leaves (for "Freq": once;
