@@ -219,19 +219,16 @@ TEST_F(TaskStorageTest, ModifyLeavesTheStorageAsAFreshWriteWould) {
       {"missing elements", {{"Dir"}, {"Script"}}, {}},
       {"longer values", {}, {{{"Name"}, Stored(std::string(300, 'n').c_str())}, {{"Freq"}, std::string(40, 'f')}}},
   };
+  const auto in_task_2 = [](const std::vector<std::string>& path) {
+    std::vector<std::string> full = {"Tasks", "T2"};
+    full.insert(full.end(), path.begin(), path.end());
+    return full;
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_EQ(ConfigModifyTask(2, old_task), 0u);
-    for (const auto& path : c.removed) {
-      std::vector<std::string> full = {"Tasks", "T2"};
-      full.insert(full.end(), path.begin(), path.end());
-      RemoveElement(full);
-    }
-    for (const auto& [path, bytes] : c.put) {
-      std::vector<std::string> full = {"Tasks", "T2"};
-      full.insert(full.end(), path.begin(), path.end());
-      PutStream(full, bytes);
-    }
+    for (const auto& path : c.removed) RemoveElement(in_task_2(path));
+    for (const auto& [path, bytes] : c.put) PutStream(in_task_2(path), bytes);
     ASSERT_EQ(ConfigModifyTask(2, new_task), 0u);
     EXPECT_EQ(Listing({"Tasks", "T2"}), fresh);
     ASSERT_EQ(ConfigModifyTask(2, new_task), 0u);
