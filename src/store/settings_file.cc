@@ -80,14 +80,10 @@ ComPtr<IStorage> WriteStorage(IStorage* parent, const CString& name) {
 }
 
 void WriteStreamBytes(IStorage* storage, const CString& name, const void* bytes, ULONG count) {
-  const WideText wide_name = AnsiToWide(name);
   ComPtr<IStream> stream;
-  const HRESULT opened = storage->OpenStream(wide_name.c_str(), nullptr, kOpenReadWrite, 0, stream.Receive());
-  if (opened == STG_E_FILENOTFOUND) {
-    CheckStorageCall(storage->CreateStream(wide_name.c_str(), kCreateReadWrite, 0, 0, stream.Receive()));
-  } else {
-    CheckStorageCall(opened);
-  }
+  const HRESULT opened = storage->OpenStream(AnsiToWide(name).c_str(), nullptr, kOpenReadWrite, 0, stream.Receive());
+  if (opened == STG_E_FILENOTFOUND) return WriteNewStream(storage, name, bytes, count);
+  CheckStorageCall(opened);
   WriteStreamAtStart(stream.Get(), bytes, count);
 }
 

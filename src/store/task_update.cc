@@ -82,20 +82,15 @@ void UpdateStreams(IStorage* storage, std::string_view sub_storage, const std::v
   }
 }
 
+// Brings the sub-storage name (made when missing) to the elements' streams.
 bool UpdateSubStorage(IStorage* task_storage, std::string_view name, const std::vector<TaskElement>& elements,
                       bool present) {
-  std::vector<TaskElement> own;
-  for (const TaskElement& element : elements) {
-    if (element.storage == name) own.push_back({"", element.name, element.bytes});
-  }
-  if (!present) {
-    WriteTaskElements(WriteStorage(task_storage, CString(name)).Get(), own);
-    return true;
-  }
-  const ComPtr<IStorage> storage = OpenChildStorage(task_storage, CString(name), kOpenReadWrite);
-  const std::optional<Names> kept = KeepWanted(storage.Get(), WantedIn("", own));
+  const CString storage_name(name);
+  const ComPtr<IStorage> storage = present ? OpenChildStorage(task_storage, storage_name, kOpenReadWrite)
+                                           : WriteStorage(task_storage, storage_name);
+  const std::optional<Names> kept = KeepWanted(storage.Get(), WantedIn(name, elements));
   if (!kept) return false;
-  UpdateStreams(storage.Get(), "", own, *kept);
+  UpdateStreams(storage.Get(), name, elements, *kept);
   return true;
 }
 

@@ -2,8 +2,9 @@
 
 // The compound file seen as pages of one sector each: page 0 holds the
 // header, page s + 1 holds sector s. Pages are read on demand, a 4 KiB
-// block of the file at a time, and kept in a small cache; changed pages stay in memory until the session commits them
-// through the write-ahead log.
+// block of the file at a time, and kept in a small cache; changed pages
+// stay in memory until the session commits them through the write-ahead
+// log.
 
 #include <array>
 #include <cstddef>
