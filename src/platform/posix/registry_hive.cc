@@ -17,6 +17,7 @@ namespace {
 // Registry calls do not fail because another process is writing: a writer
 // waits this long for the one before it.
 constexpr int kBusyTimeoutMs = 60000;
+constexpr int kJournalModeRetryMs = 5;
 constexpr int kSchemaVersion = 1;
 
 constexpr const char* kSchema =
@@ -64,13 +65,21 @@ LONG CheckSchema(sqlite3* db) {
   return version >= kSchemaVersion ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
-// The write-ahead log, synced at each commit.
+// The write-ahead log, synced at each commit. Turning a new hive to it takes
+// the file alone and does not wait for a busy file by itself: a writer that
+// meets another doing the same tries again, waiting as long as for any writer.
 LONG UseWriteAheadLog(sqlite3* db) {
-  SqliteStatement mode(db, "PRAGMA journal_mode = WAL");
-  const int result = mode.Step();
-  if (result != SQLITE_ROW) return RegistryResultOf(result);
-  if (mode.ColumnText(0) != "wal") return ERROR_REGISTRY_IO_FAILED;
-  return RegistryResultOf(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr));
+  for (int waited = 0;; waited += kJournalModeRetryMs) {
+    SqliteStatement mode(db, "PRAGMA journal_mode = WAL");
+    const int result = mode.Step();
+    if (result == SQLITE_BUSY && waited < kBusyTimeoutMs) {
+      sqlite3_sleep(kJournalModeRetryMs);
+      continue;
+    }
+    if (result != SQLITE_ROW) return RegistryResultOf(result);
+    if (mode.ColumnText(0) != "wal") return ERROR_REGISTRY_IO_FAILED;
+    return RegistryResultOf(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr));
+  }
 }
 
 // Which file a connection reads, and the file as it was when last used:
