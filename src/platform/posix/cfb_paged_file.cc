@@ -10,7 +10,6 @@
 namespace zrsched::cfb {
 namespace {
 
-constexpr size_t kCleanPagesKept = 65536;
 constexpr uint64_t kReadBlockBytes = 4096;
 
 }  // namespace
@@ -21,27 +20,29 @@ PagedFile::PagedFile(int fd, uint32_t page_size, uint64_t length)
       original_length_(length),
       length_(original_length_),
       page_count_((original_length_ + page_size - 1) / page_size),
-      stored_pages_(page_count_) {}
+      stored_pages_(page_count_),
+      clean_(page_size) {}
 
 uint8_t* PagedFile::Cached(uint64_t page) {
-  if (auto it = dirty_.find(page); it != dirty_.end()) return it->second.get();
-  if (auto it = clean_.find(page); it != clean_.end()) return it->second.get();
-  return nullptr;
+  if (!dirty_.empty()) {
+    if (auto it = dirty_.find(page); it != dirty_.end()) return it->second.get();
+  }
+  return clean_.Find(page);
 }
 
 uint8_t* PagedFile::Load(uint64_t page) {
   if (uint8_t* bytes = Cached(page)) return bytes;
   if (page >= page_count_) Corrupt();
-  if (clean_.size() >= kCleanPagesKept) clean_.clear();
-  PageBytes copy(new uint8_t[page_size_]);
   // Pages past the stored ones (a cleared file, a gap left by growth) read
   // as zeros.
-  if (page < stored_pages_) {
-    std::memcpy(copy.get(), StoredBytes(page), page_size_);
+  const uint8_t* stored = page < stored_pages_ ? StoredBytes(page) : nullptr;
+  uint8_t* copy = clean_.Add(page);
+  if (stored) {
+    std::memcpy(copy, stored, page_size_);
   } else {
-    std::memset(copy.get(), 0, page_size_);
+    std::memset(copy, 0, page_size_);
   }
-  return clean_.emplace(page, std::move(copy)).first->second.get();
+  return copy;
 }
 
 // The file is read a block at a time, and the last blocks read are kept
@@ -79,7 +80,7 @@ void PagedFile::Write(uint64_t page, uint32_t offset, uint32_t size, const void*
   ++write_count_;
   auto it = dirty_.find(page);
   if (it == dirty_.end()) {
-    PageBytes bytes(new uint8_t[page_size_]);
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[page_size_]);
     if (page < page_count_) {
       std::memcpy(bytes.get(), Load(page), page_size_);  // the clean copy stays, to compare at commit
     } else {
@@ -95,7 +96,7 @@ void PagedFile::Write(uint64_t page, uint32_t offset, uint32_t size, const void*
 void PagedFile::Clear() {
   ++write_count_;
   ForgetReadBlocks();
-  clean_.clear();
+  clean_.Clear();
   dirty_.clear();
   page_count_ = 0;
   stored_pages_ = 0;
@@ -107,8 +108,8 @@ void PagedFile::Clear() {
 // they need not be written.
 bool PagedFile::IsUnchanged(uint64_t page, const uint8_t* bytes) const {
   if (page >= stored_pages_) return false;
-  auto it = clean_.find(page);
-  return it != clean_.end() && std::memcmp(it->second.get(), bytes, page_size_) == 0;
+  const uint8_t* clean = clean_.Find(page);
+  return clean && std::memcmp(clean, bytes, page_size_) == 0;
 }
 
 void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
@@ -123,23 +124,27 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   log.Commit(pages, page_size_, length_, hints);
   original_length_ = length_;
   stored_pages_ = page_count_;
-  if (clean_.size() + dirty_.size() > kCleanPagesKept) clean_.clear();
-  for (auto& [page, bytes] : dirty_) clean_[page] = std::move(bytes);
+  for (const auto& [page, bytes] : dirty_) {
+    uint8_t* clean = clean_.Find(page);
+    std::memcpy(clean ? clean : clean_.Add(page), bytes.get(), page_size_);
+  }
   dirty_.clear();
 }
 
+void PagedFile::AdoptCache(PageCache pages) {
+  if (pages.PageSize() == page_size_) clean_ = std::move(pages);
+}
+
 void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length) {
-  for (uint64_t page : changed) pages.erase(page);
-  if (original_length_ < earlier_length) {
-    std::erase_if(pages, [&](const auto& entry) { return entry.first >= stored_pages_; });
-  }
-  clean_ = std::move(pages);
+  for (uint64_t page : changed) pages.Erase(page);
+  if (original_length_ < earlier_length) pages.EraseFrom(stored_pages_);
+  AdoptCache(std::move(pages));
 }
 
 void PagedFile::Discard() {
   ForgetReadBlocks();
   dirty_.clear();
-  clean_.clear();
+  clean_.Clear();
   length_ = original_length_;
   page_count_ = stored_pages_ = (original_length_ + page_size_ - 1) / page_size_;
 }

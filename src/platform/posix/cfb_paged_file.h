@@ -13,15 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/posix/cfb_page_cache.h"
 #include "platform/posix/cfb_write_ahead_log.h"
 
 namespace zrsched::cfb {
 
 class PagedFile {
  public:
-  using PageBytes = std::unique_ptr<uint8_t[]>;
-  using PageCache = std::unordered_map<uint64_t, PageBytes>;
-
   // A session over fd, a file of length bytes.
   PagedFile(int fd, uint32_t page_size, uint64_t length);
 
@@ -51,7 +49,9 @@ class PagedFile {
   // The cached pages, for a later session on the unchanged file.
   // REQUIRES: no changed page left (after Commit).
   PageCache ReleaseCache() { return std::move(clean_); }
-  void AdoptCache(PageCache pages) { clean_ = std::move(pages); }
+  // Takes the cached pages of an earlier session, when they are pages of
+  // this session's size.
+  void AdoptCache(PageCache pages);
   // Takes the cached pages of an earlier state of the file, length bytes
   // long, but those changed since and those past the file's end.
   void AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length);
@@ -76,7 +76,7 @@ class PagedFile {
   uint64_t page_count_;
   uint64_t stored_pages_;  // pages whose bytes the file holds for this session
   PageCache clean_;
-  PageCache dirty_;
+  std::unordered_map<uint64_t, std::unique_ptr<uint8_t[]>> dirty_;
   uint64_t write_count_ = 0;
   std::array<ReadBlock, 4> read_blocks_;
   size_t next_read_block_ = 0;

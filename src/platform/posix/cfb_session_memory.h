@@ -35,7 +35,7 @@ struct SessionMemory {
   std::unique_ptr<Directory> directory;
   std::unique_ptr<MiniFat> mini_fat;
   std::set<uint32_t> balanced;
-  PagedFile::PageCache pages;
+  PageCache pages;
 };
 
 // The memory of that file, in whatever state it was taken, removed from
