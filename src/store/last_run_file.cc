@@ -50,13 +50,18 @@ std::string EncodeRecords(const Records& records) {
   return bytes;
 }
 
-// Every whole record of the file. A file that fails to read is a failure;
-// kMissing and kNotPermitted leave records empty.
+// The whole records of the file. A file that fails to read is a failure;
+// kMissing and kNotPermitted leave bytes empty.
+FileOutcome ReadRecordBytes(std::string* bytes) {
+  const FileOutcome outcome = ReadWholeFile(LastRunPath(), bytes);
+  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
+  bytes->resize(bytes->size() / kRecordBytes * kRecordBytes);
+  return outcome;
+}
+
 FileOutcome ReadRecords(Records* records) {
   std::string bytes;
-  const FileOutcome outcome = ReadWholeFile(LastRunPath(), &bytes);
-  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
-  bytes.resize(bytes.size() / kRecordBytes * kRecordBytes);
+  const FileOutcome outcome = ReadRecordBytes(&bytes);
   *records = DecodeRecords(bytes);
   return outcome;
 }
@@ -64,16 +69,30 @@ FileOutcome ReadRecords(Records* records) {
 // The records a rewrite starts from: none without a file. A file that
 // exists but may not be read is a failure: treating it as missing would
 // let the rewrite drop every other task's record.
-std::optional<Records> RecordsToRewrite() {
-  Records records;
-  switch (ReadRecords(&records)) {
+std::optional<std::string> RecordBytesToRewrite() {
+  std::string bytes;
+  switch (ReadRecordBytes(&bytes)) {
     case FileOutcome::kDone:
-      return records;
+      return bytes;
     case FileOutcome::kMissing:
       return std::nullopt;
     default:
       ThrowGeneralFailure();
   }
+}
+
+// Takes every record of nIdTask out of bytes, whole records; false when
+// there was none.
+bool EraseRecordsOf(std::string& bytes, unsigned int nIdTask) {
+  size_t kept = 0;
+  for (size_t at = 0; at < bytes.size(); at += kRecordBytes) {
+    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) == nIdTask) continue;
+    if (kept != at) bytes.replace(kept, kRecordBytes, bytes, at, kRecordBytes);
+    kept += kRecordBytes;
+  }
+  const bool erased = kept != bytes.size();
+  bytes.resize(kept);
+  return erased;
 }
 
 // Where the first whole record of nIdTask starts in bytes, or npos.
@@ -101,12 +120,10 @@ FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>*
   });
 }
 
-// Replaces the file by the records. A rewrite that fails leaves the file
-// as it was.
-void RewriteRecords(const Records& records) {
-  if (ReplaceWholeFile(LastRunPath(), EncodeRecords(records), kSchedulerReadWrite) != FileOutcome::kDone) {
-    ThrowGeneralFailure();
-  }
+// Replaces the file by the records' bytes. A rewrite that fails leaves the
+// file as it was.
+void RewriteRecords(std::string_view bytes) {
+  if (ReplaceWholeFile(LastRunPath(), bytes, kSchedulerReadWrite) != FileOutcome::kDone) ThrowGeneralFailure();
 }
 
 // The change that puts record, nIdTask's, into the file holding bytes: the
@@ -178,9 +195,9 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   LastRunJournal journal;
   const JournalState journal_state =
       CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
-  const Records written{{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}};
+  std::string written = EncodeRecords({{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}});
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  const JournalEntry change = ChangeOf(contents.bytes, contents.state, nIdTask, EncodeRecords(written));
+  const JournalEntry change = ChangeOf(contents.bytes, contents.state, nIdTask, std::move(written));
   WriteInPlace(contents.file, journal_state, journal, change);
   CheckFileCall(contents.file.Close());
 }
@@ -206,10 +223,9 @@ void DeleteTaskLRI(unsigned int nIdTask) {
   LastRunJournal journal;
   const JournalState journal_state = CompleteLastRunJournal(LastRunPath(), &journal);
   if (journal_state == JournalState::kNotPermitted) ThrowGeneralFailure();
-  std::optional<Records> records = RecordsToRewrite();
-  if (!records) return;
-  std::erase_if(*records, [&](const LastRunRecord& record) { return record.nTaskId == nIdTask; });
-  RewriteRecords(*records);
+  std::optional<std::string> bytes = RecordBytesToRewrite();
+  if (!bytes || !EraseRecordsOf(*bytes, nIdTask)) return;
+  RewriteRecords(*bytes);
   // The new file holds, durably, every change the journal protected, and
   // is no longer the file its entries name.
   if (journal_state == JournalState::kOpen) CheckFileCall(journal.Remove());

@@ -282,6 +282,7 @@ TEST_F(LastRunFileTest, JournalLeftBehindIsCompletedByTheNextReadWriteAndDelete)
       {"write", [&] { CTaskConfig task = RunAt(66, 6); return ConfigWriteTaskLRI(6, task); },
        Record(5, 55, 5) + Record(6, 66, 6)},
       {"delete", [&] { return Delete(6); }, Record(5, 55, 5)},
+      {"delete without a record", [&] { return Delete(9); }, Record(5, 55, 5) + Record(6, 60, 2)},
   };
   for (const Case& c : cases) {
     LeaveJournalPending();
