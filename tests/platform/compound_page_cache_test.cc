@@ -5,7 +5,9 @@
 
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +23,9 @@ void Fill(uint8_t* bytes, uint32_t stamp) {
   for (uint32_t i = 0; i < kPageSize; i += sizeof stamp) std::memcpy(bytes + i, &stamp, sizeof stamp);
 }
 
-void ExpectHolds(const PageCache& cache, const std::map<uint64_t, uint32_t>& expected, uint64_t pages) {
-  for (uint64_t page = 0; page < pages; ++page) {
+void ExpectHolds(const PageCache& cache, const std::map<uint64_t, uint32_t>& expected,
+                 const std::vector<uint64_t>& pages) {
+  for (const uint64_t page : pages) {
     const uint8_t* found = cache.Find(page);
     const auto it = expected.find(page);
     ASSERT_EQ(found != nullptr, it != expected.end()) << "page " << page;
@@ -34,13 +37,13 @@ void ExpectHolds(const PageCache& cache, const std::map<uint64_t, uint32_t>& exp
   EXPECT_EQ(cache.size(), expected.size());
 }
 
-TEST(PageCache, KeepsWhatWasPutThroughErasesAndEmptying) {
-  constexpr uint64_t kPages = 100'000;
+// Random adds, changes and erases of the given pages.
+void DriveAgainstAMap(const std::vector<uint64_t>& pages, uint32_t steps) {
   PageCache cache(kPageSize);
   std::map<uint64_t, uint32_t> expected;
   std::mt19937 random(7);
-  for (uint32_t step = 1; step <= 300'000; ++step) {
-    const uint64_t page = random() % kPages;
+  for (uint32_t step = 1; step <= steps; ++step) {
+    const uint64_t page = pages[random() % pages.size()];
     switch (random() % 8) {
       case 0:
         cache.Erase(page);
@@ -62,11 +65,24 @@ TEST(PageCache, KeepsWhatWasPutThroughErasesAndEmptying) {
         }
         expected[page] = step;
     }
-    if (step % 50'000 == 0) ExpectHolds(cache, expected, kPages);
+    if (step % 1000 == 0 && pages.size() < 1000) ExpectHolds(cache, expected, pages);
   }
-  ExpectHolds(cache, expected, kPages);
+  ExpectHolds(cache, expected, pages);
   cache.Clear();
-  ExpectHolds(cache, {}, kPages);
+  ExpectHolds(cache, {}, pages);
+}
+
+// A hundred thousand pages in a row fill and empty the cache; a hundred
+// pages scattered over a wide range crowd a small table, where searches run
+// into each other and past its end.
+TEST(PageCache, KeepsWhatWasPutThroughErasesAndEmptying) {
+  std::vector<uint64_t> in_a_row(100'000);
+  std::iota(in_a_row.begin(), in_a_row.end(), 0);
+  std::vector<uint64_t> scattered(100);
+  std::mt19937_64 random(11);
+  for (uint64_t& page : scattered) page = random() % (uint64_t{1} << 40);
+  DriveAgainstAMap(in_a_row, 300'000);
+  DriveAgainstAMap(scattered, 300'000);
 }
 
 TEST(PageCache, FullCacheEmptiesWholeBeforeTakingANewPage) {
