@@ -4,6 +4,10 @@
 // journal, synchronous=FULL.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <random>
@@ -159,6 +163,29 @@ void BM_Sqlite_WriteTaskLRI(benchmark::State& state) {
     db.WriteLastRun(static_cast<int>(random() % n) + 1, task);
   }
 }
+
+// What a read pays before it reads a byte, while the settings file is
+// opened and locked for each call and a file changed or replaced by another
+// program must be seen: open, lock, a look at the descriptor and at the
+// path, close; then a look at the last-run file and at its journal. A floor
+// to compare the warm read with.
+void BM_Floor_PerCallChecks(benchmark::State& state) {
+  StoreWithTasks& store = Store(10);
+  const std::string settings = (store.root() / "Config" / "ZrSched.par").string();
+  const std::string last_run = (store.root() / "Config" / "LastRun.dat").string();
+  const std::string journal = zrsched::JournalPath(last_run);
+  struct stat status;
+  for (auto _ : state) {
+    const int fd = open(settings.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) state.SkipWithError("open failed");
+    fstat(fd, &status);
+    stat(settings.c_str(), &status);
+    close(fd);
+    stat(last_run.c_str(), &status);
+    if (open(journal.c_str(), O_RDWR | O_CLOEXEC) >= 0) state.SkipWithError("a journal is left");
+  }
+}
+BENCHMARK(BM_Floor_PerCallChecks)->Unit(benchmark::kMicrosecond);
 
 // The warm-up keeps one-time work out of the timings: a process's first
 // session on a file checks the trees it changes and reads what it touches.
