@@ -29,10 +29,12 @@ uint8_t* PageCache::Find(uint64_t page) const {
   return place.slot != 0 ? SlotBytes(place.slot - 1) : nullptr;
 }
 
+// The larger table is made before anything changes, so that a cache left
+// without memory stays as it was.
 void PageCache::Grow() {
-  std::vector<Place> old = std::move(places_);
-  places_.assign(old.empty() ? kFirstPlaces : old.size() * 2, Place{});
-  for (const Place& place : old) {
+  std::vector<Place> grown(places_.empty() ? kFirstPlaces : places_.size() * 2);
+  places_.swap(grown);
+  for (const Place& place : grown) {
     if (place.slot != 0) places_[PlaceOf(place.page)] = place;
   }
 }

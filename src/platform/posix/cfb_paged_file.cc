@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/posix/cfb_file_io.h"
@@ -124,9 +125,19 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   log.Commit(pages, page_size_, length_, hints);
   original_length_ = length_;
   stored_pages_ = page_count_;
-  for (const auto& [page, bytes] : dirty_) {
-    uint8_t* clean = clean_.Find(page);
-    std::memcpy(clean ? clean : clean_.Add(page), bytes.get(), page_size_);
+  KeepCommittedPages();
+}
+
+// The committed pages join the cache. Without memory for that, the cache is
+// emptied instead, dropping any older copy: the change is made all the same.
+void PagedFile::KeepCommittedPages() {
+  try {
+    for (const auto& [page, bytes] : dirty_) {
+      uint8_t* clean = clean_.Find(page);
+      std::memcpy(clean ? clean : clean_.Add(page), bytes.get(), page_size_);
+    }
+  } catch (const std::bad_alloc&) {
+    clean_.Clear();
   }
   dirty_.clear();
 }

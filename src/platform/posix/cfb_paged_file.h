@@ -67,6 +67,7 @@ class PagedFile {
   uint8_t* Load(uint64_t page);
   const uint8_t* StoredBytes(uint64_t page);
   void ForgetReadBlocks();
+  void KeepCommittedPages();
   bool IsUnchanged(uint64_t page, const uint8_t* bytes) const;
 
   int fd_;
