@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <ctime>
-#include <vector>
+#include <memory>
 
 #include "platform/posix/descriptor.h"
 #include "platform/posix/file_calls.h"
@@ -50,12 +50,12 @@ FileOutcome ScanFile(const std::string& path, size_t block_size,
                      const std::function<bool(std::string_view block)>& consume) {
   const Descriptor fd(files::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return OpenFailure();
-  std::vector<char> block(block_size);
+  const auto block = std::make_unique_for_overwrite<char[]>(block_size);
   for (off_t at = 0;;) {
-    const ssize_t got = files::ReadAt(fd.get(), block.data(), block.size(), at);
+    const ssize_t got = files::ReadAt(fd.get(), block.get(), block_size, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return FileOutcome::kFailed;
-    if (got == 0 || !consume(std::string_view(block.data(), static_cast<size_t>(got)))) return FileOutcome::kDone;
+    if (got == 0 || !consume(std::string_view(block.get(), static_cast<size_t>(got)))) return FileOutcome::kDone;
     at += got;
   }
 }
