@@ -20,8 +20,11 @@ class RandomAccessFile {
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
   ~RandomAccessFile();
 
-  // Opens the existing file at path for reading and writing.
-  FileOutcome OpenExisting(const std::string& path);
+  enum class Access { kReadOnly, kReadWrite };
+
+  // Opens the existing file at path, for reading and writing unless asked
+  // for reading only.
+  FileOutcome OpenExisting(const std::string& path, Access access = Access::kReadWrite);
   // Makes the file at path, which must not exist (kNameTaken when it
   // does), open to its owner and the scheduler group with permissions. Its
   // name is durable once a SyncData of it answers kDone.

@@ -1,6 +1,9 @@
 #include "store/last_run_copy.h"
 
+#include <bit>
 #include <mutex>
+
+#include "store/last_run_journal.h"
 
 namespace zrsched {
 namespace {
@@ -8,10 +11,42 @@ namespace {
 // Older than this, a change time cannot be shared by a later change.
 constexpr int64_t kSettledNs = 3'000'000'000;
 
+// The first record of each task, found through a table placed by a hash of
+// the task number (open addressing, at most half full): places hold a
+// record's index + 1, or 0.
+class FirstRecordIndex {
+ public:
+  explicit FirstRecordIndex(const std::vector<LastRunRecord>& records)
+      : places_(std::bit_ceil(2 * records.size() + 1)) {
+    for (size_t i = 0; i < records.size(); ++i) {
+      uint32_t& place = places_[PlaceOf(records, records[i].nTaskId)];
+      if (place == 0) place = static_cast<uint32_t>(i + 1);
+    }
+  }
+
+  // The index of the first record of nIdTask, or none.
+  std::optional<size_t> Find(const std::vector<LastRunRecord>& records, uint32_t nIdTask) const {
+    const uint32_t place = places_[PlaceOf(records, nIdTask)];
+    return place != 0 ? std::optional<size_t>(place - 1) : std::nullopt;
+  }
+
+ private:
+  size_t PlaceOf(const std::vector<LastRunRecord>& records, uint32_t nIdTask) const {
+    const size_t mask = places_.size() - 1;
+    size_t at = (nIdTask * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(places_.size()));
+    while (places_[at] != 0 && records[places_[at] - 1].nTaskId != nIdTask) at = (at + 1) & mask;
+    return at;
+  }
+
+  std::vector<uint32_t> places_;
+};
+
 struct LastRunCopy {
   std::string path;
   FileState state;
+  bool settled;
   std::vector<LastRunRecord> records;
+  FirstRecordIndex index;
 };
 
 std::mutex g_mutex;
@@ -24,18 +59,25 @@ bool IsSettled(const FileState& state) {
   return now - state.changed_ns > kSettledNs && now - state.modified_ns > kSettledNs;
 }
 
-bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask,
-                       std::optional<LastRunRecord>* found) {
+bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask, CopiedRecord* found) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (!g_copy || g_copy->path != path || !(g_copy->state == state)) return false;
-  const LastRunRecord* record = FirstRecordOf(g_copy->records, nIdTask);
-  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
+  found->settled = g_copy->settled;
+  found->offset.reset();
+  found->record.reset();
+  if (const std::optional<size_t> at = g_copy->index.Find(g_copy->records, nIdTask)) {
+    found->offset = *at * kLastRunRecordBytes;
+    found->record = g_copy->records[*at];
+  }
   return true;
 }
 
-void KeepLastRunCopy(const std::string& path, const FileState& state, std::vector<LastRunRecord> records) {
+void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,
+                     std::vector<LastRunRecord> records) {
+  FirstRecordIndex index(records);
+  LastRunCopy copy{path, state, settled, std::move(records), std::move(index)};
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_copy = LastRunCopy{path, state, std::move(records)};
+  g_copy = std::move(copy);
 }
 
 }  // namespace zrsched

@@ -1,13 +1,18 @@
 #pragma once
 
 // A copy, kept in the process, of the last-run file's records, so that
-// reading one task's record does not read the file again while it is
+// finding one task's record does not read the whole file again while it is
 // unchanged. A copy is used only for the same file in the same state (same
-// device, inode, size, modification and change times), and is taken only
-// of a file whose last change is a few seconds old: time stamps can be
-// coarser than the changes they record, but any change made after that
-// moves the file's change time, whoever makes it and however.
+// device, inode, size, modification and change times). Time stamps can be
+// coarser than the changes they record, so a file changed in place within
+// the same tick keeps its state: only a copy taken of a file whose last
+// change was a few seconds old holds the file's values (any change made
+// after that moves the file's change time, whoever makes it and however).
+// A copy taken earlier tells only where each task's first record lay; the
+// reader reads that record again and checks that it still belongs to the
+// task.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,17 +22,24 @@
 
 namespace zrsched {
 
-// Looks nIdTask up in the copy of the file at path in that state, setting
-// found to its first record or to none; false when there is no such copy.
-bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask,
-                       std::optional<LastRunRecord>* found);
+// What the copy says of one task's first record.
+struct CopiedRecord {
+  bool settled = false;                 // the copy holds the file's values
+  std::optional<uint64_t> offset;       // where the record lies, none when the file had none
+  std::optional<LastRunRecord> record;  // its value when the copy was taken
+};
+
+// Looks nIdTask up in the copy of the file at path in that state; false
+// when there is no such copy.
+bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask, CopiedRecord* found);
 
 // Whether the file's last change is old enough to be told from any later
-// one, so that a copy of it may be kept.
+// one.
 bool IsSettled(const FileState& state);
 
-// Keeps records as the copy of the file at path in that state, which must
-// be settled.
-void KeepLastRunCopy(const std::string& path, const FileState& state, std::vector<LastRunRecord> records);
+// Keeps records, read from the file at path in that state, as its copy;
+// settled tells whether the file was settled before they were read.
+void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,
+                     std::vector<LastRunRecord> records);
 
 }  // namespace zrsched

@@ -152,26 +152,70 @@ void WriteInPlace(const RandomAccessFile& file, JournalState journal_state, Last
   CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
 }
 
-// Finds the first record of nIdTask: in the process's copy of the file
-// while the file is unchanged, else in the file, whose records are copied
-// when its last change is old enough. kMissing when there is no file,
+// The first record of nIdTask among records, or null.
+const LastRunRecord* FirstRecordOf(const Records& records, unsigned int nIdTask) {
+  for (const LastRunRecord& record : records) {
+    if (record.nTaskId == nIdTask) return &record;
+  }
+  return nullptr;
+}
+
+// The record at offset of the file at path, read again, when the file is
+// still in that state and the record there still belongs to nIdTask.
+bool ReadRecordAgain(const std::string& path, const FileState& state, uint64_t offset, unsigned int nIdTask,
+                     std::optional<LastRunRecord>* found) {
+  RandomAccessFile file;
+  FileState now;
+  std::string bytes;
+  if (file.OpenExisting(path, RandomAccessFile::Access::kReadOnly) != FileOutcome::kDone ||
+      file.State(&now) != FileOutcome::kDone || !(now == state) ||
+      file.ReadAt(offset, kRecordBytes, &bytes) != FileOutcome::kDone || bytes.size() != kRecordBytes) {
+    return false;
+  }
+  const LastRunRecord record = DecodeRecords(bytes).front();
+  if (record.nTaskId != nIdTask) return false;
+  *found = record;
+  return true;
+}
+
+// Reads the whole file at path, last seen in that state, for the first
+// record of nIdTask, and keeps its records as the process's copy.
+FileOutcome ReadAndCopyRecords(const std::string& path, const FileState& state, unsigned int nIdTask,
+                               std::optional<LastRunRecord>* found) {
+  const bool settled = IsSettled(state);
+  Records records;
+  const FileOutcome outcome = ReadRecords(&records);
+  const LastRunRecord* record = FirstRecordOf(records, nIdTask);
+  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
+  if (outcome == FileOutcome::kDone) KeepLastRunCopy(path, state, settled, std::move(records));
+  return outcome;
+}
+
+// Finds the first record of nIdTask in the file at path, seen in that
+// state: through the process's copy of the file while the file is
+// unchanged, else in the file, whose records are copied.
+FileOutcome FindRecordIn(const std::string& path, const FileState& state, unsigned int nIdTask,
+                         std::optional<LastRunRecord>* found) {
+  CopiedRecord copied;
+  if (!FindInLastRunCopy(path, state, nIdTask, &copied)) return ReadAndCopyRecords(path, state, nIdTask, found);
+  if (copied.settled) {
+    *found = copied.record;
+    return FileOutcome::kDone;
+  }
+  // Only the whole file tells that the task has no record still.
+  if (!copied.offset) return FindRecordInFile(nIdTask, found);
+  if (ReadRecordAgain(path, state, *copied.offset, nIdTask, found)) return FileOutcome::kDone;
+  return ReadAndCopyRecords(path, state, nIdTask, found);
+}
+
+// Finds the first record of nIdTask. kMissing when there is no file,
 // kNotPermitted when it may not be read; a file that fails to read is a
 // failure.
 FileOutcome FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
   const std::string path = LastRunPath();
   FileState state;
   FileOutcome outcome = StateOfFile(path, &state);
-  if (outcome == FileOutcome::kDone && !FindInLastRunCopy(path, state, nIdTask, found)) {
-    if (IsSettled(state)) {
-      Records records;
-      outcome = ReadRecords(&records);
-      const LastRunRecord* record = FirstRecordOf(records, nIdTask);
-      *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
-      if (outcome == FileOutcome::kDone) KeepLastRunCopy(path, state, std::move(records));
-    } else {
-      outcome = FindRecordInFile(nIdTask, found);
-    }
-  }
+  if (outcome == FileOutcome::kDone) outcome = FindRecordIn(path, state, nIdTask, found);
   if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
   return outcome;
 }
@@ -180,13 +224,6 @@ FileOutcome FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* fou
 CTime NeverRunTime() { return CTaskConfig().LastRunTime; }
 
 }  // namespace
-
-LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int nIdTask) {
-  for (LastRunRecord& record : records) {
-    if (record.nTaskId == nIdTask) return &record;
-  }
-  return nullptr;
-}
 
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   LastRunContents contents;

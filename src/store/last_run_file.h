@@ -10,7 +10,6 @@
 // fails.
 
 #include <cstdint>
-#include <vector>
 
 #include "zrsched/task_config.h"
 
@@ -21,9 +20,6 @@ struct LastRunRecord {
   int32_t LastRunTime;
   int32_t LastRunValue;
 };
-
-// The first record of nIdTask among records, or null.
-LastRunRecord* FirstRecordOf(std::vector<LastRunRecord>& records, unsigned int nIdTask);
 
 // Stores task's LastRunTime and LastRunValue as the record of nIdTask: the
 // first record of that number is updated in place, or a record is appended

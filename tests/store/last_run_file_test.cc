@@ -9,6 +9,9 @@
 #include <set>
 #include <thread>
 
+#include "frame/globals.h"
+#include "platform/path_separators.h"
+#include "store/last_run_copy.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "support/file_access.h"
@@ -145,17 +148,22 @@ TEST_F(LastRunFileTest, ReadFindsRecordsAnywhereInALargeFileAndIgnoresACutLastOn
 }
 
 // A file last changed some seconds ago is read once and its copy used
-// after; any change to the file, in place or by replacement, is seen.
+// after, finding what the file gives (the first of two records, none for a
+// number without one); any change to the file, in place or by
+// replacement, is seen.
 TEST_F(LastRunFileTest, ReadsSeeEveryChangeOfASettledFile) {
-  WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+  WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2) + Record(5, 70, 3));
   std::this_thread::sleep_for(std::chrono::milliseconds(3500));
   CTaskConfig task;
-  ASSERT_EQ(Read(5, task), 0u);
-  EXPECT_EQ(task.LastRunTime.GetTime(), 50);
-  ASSERT_EQ(Read(5, task), 0u);
-  EXPECT_EQ(task.LastRunTime.GetTime(), 50);
+  for (int read = 0; read < 2; ++read) {
+    ASSERT_EQ(Read(5, task), 0u);
+    EXPECT_EQ(task.LastRunTime.GetTime(), 50);
+    CTaskConfig never = RunAt(1234, 5);
+    ASSERT_EQ(Read(7, never), 0u);
+    EXPECT_EQ(never.LastRunValue, -1);
+  }
 
-  WriteFileBytes(LastRunPath(), Record(5, 55, 1) + Record(6, 60, 2));  // in place, same size
+  WriteFileBytes(LastRunPath(), Record(5, 55, 1) + Record(6, 60, 2) + Record(5, 70, 3));  // in place, same size
   ASSERT_EQ(Read(5, task), 0u);
   EXPECT_EQ(task.LastRunTime.GetTime(), 55);
   Write(6, 66, 3);
@@ -165,6 +173,33 @@ TEST_F(LastRunFileTest, ReadsSeeEveryChangeOfASettledFile) {
   CTaskConfig untouched = RunAt(1234, 5);
   ASSERT_EQ(Read(6, untouched), 0u);
   EXPECT_EQ(untouched.LastRunTime.GetTime(), 1234);
+}
+
+// A copy of a file changed within the last seconds only tells where a
+// task's record lay: a file changed since within the same tick keeps its
+// state, so the record is read again, and the whole file when the copy no
+// longer tells where it lies.
+TEST_F(LastRunFileTest, CopyOfAFileChangedJustBeforeIsCheckedAgainstTheFile) {
+  const struct {
+    const char* name;
+    std::vector<LastRunRecord> copied;
+  } cases[] = {
+      {"the record's place now holds another task", {{5, 50, 1}, {6, 60, 2}}},
+      {"the copy has no record of the task", {{6, 60, 2}}},
+      {"the record changed in place", {{6, 60, 2}, {5, 50, 1}}},
+      {"the copy is longer than the file", {{6, 60, 2}, {7, 70, 3}, {5, 50, 1}}},
+  };
+  for (const auto& test : cases) {
+    WriteFileBytes(LastRunPath(), Record(6, 60, 2) + Record(5, 55, 3));
+    const std::string path = ToHostPath(g_sLastRunDat);
+    FileState state;
+    ASSERT_EQ(StateOfFile(path, &state), FileOutcome::kDone);
+    KeepLastRunCopy(path, state, false, test.copied);
+    CTaskConfig task;
+    ASSERT_EQ(Read(5, task), 0u) << test.name;
+    EXPECT_EQ(task.LastRunTime.GetTime(), 55) << test.name;
+    EXPECT_EQ(task.LastRunValue, 3) << test.name;
+  }
 }
 
 TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {

@@ -17,9 +17,10 @@ FileOutcome Outcome(bool done) { return done ? FileOutcome::kDone : FileOutcome:
 
 RandomAccessFile::~RandomAccessFile() { Close(); }
 
-FileOutcome RandomAccessFile::OpenExisting(const std::string& path) {
+FileOutcome RandomAccessFile::OpenExisting(const std::string& path, Access access) {
   Close();
-  handle_ = files::Open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  const int mode = access == Access::kReadOnly ? O_RDONLY : O_RDWR;
+  handle_ = files::Open(path.c_str(), mode | O_NOFOLLOW | O_CLOEXEC);
   return handle_ >= 0 ? FileOutcome::kDone : OpenFailure();
 }
 

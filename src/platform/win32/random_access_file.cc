@@ -30,9 +30,10 @@ bool IsLink(HANDLE file) {
 
 RandomAccessFile::~RandomAccessFile() { Close(); }
 
-FileOutcome RandomAccessFile::OpenExisting(const std::string& path) {
+FileOutcome RandomAccessFile::OpenExisting(const std::string& path, Access access) {
   Close();
-  FileHandle file(zrsched::OpenExisting(path, GENERIC_READ | GENERIC_WRITE));
+  const DWORD rights = access == Access::kReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  FileHandle file(zrsched::OpenExisting(path, rights));
   if (!file.valid()) return Failure();
   // A link is opened as itself and is never written through.
   if (IsLink(file.get())) return FileOutcome::kNotPermitted;
