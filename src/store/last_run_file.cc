@@ -197,7 +197,11 @@ FileOutcome ReadAndCopyRecords(const std::string& path, const FileState& state, 
 FileOutcome FindRecordIn(const std::string& path, const FileState& state, unsigned int nIdTask,
                          std::optional<LastRunRecord>* found) {
   CopiedRecord copied;
-  if (!FindInLastRunCopy(path, state, nIdTask, &copied)) return ReadAndCopyRecords(path, state, nIdTask, found);
+  // A copy taken before the file settled is taken again once it has, to
+  // be used without reading the file.
+  if (!FindInLastRunCopy(path, state, nIdTask, &copied) || (!copied.settled && IsSettled(state))) {
+    return ReadAndCopyRecords(path, state, nIdTask, found);
+  }
   if (copied.settled) {
     *found = copied.record;
     return FileOutcome::kDone;
