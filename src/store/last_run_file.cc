@@ -150,6 +150,8 @@ void WriteInPlace(const RandomAccessFile& file, JournalState journal_state, Last
   }
   CheckFileCall(journal.Append(change));
   CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
+  FileState written;
+  if (file.State(&written) == FileOutcome::kDone) journal.Stamp(written);
 }
 
 // The first record of nIdTask among records, or null.

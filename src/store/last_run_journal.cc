@@ -12,6 +12,10 @@ namespace {
 constexpr size_t kSlotBytes = 64;
 constexpr size_t kChecksumAt = kSlotBytes - 4;
 constexpr uint32_t kAppends = 1;
+constexpr size_t kStampAt = kJournalSlots * kSlotBytes;
+constexpr size_t kStampBootAt = 48;
+constexpr size_t kStampSumAt = kStampBootAt + kBootIdentityBytes;
+constexpr size_t kStampBytes = kStampSumAt + 4;
 
 struct Slot {
   uint64_t sequence;
@@ -52,6 +56,35 @@ std::optional<Slot> DecodeSlot(std::string_view bytes) {
   return slot;
 }
 
+std::string EncodeStamp(const JournalStamp& stamp) {
+  std::string bytes;
+  bytes.reserve(kStampBytes);
+  const FileState& file = stamp.file;
+  for (const uint64_t word : {stamp.sequence, file.device, file.inode, file.size,
+                              static_cast<uint64_t>(file.modified_ns), static_cast<uint64_t>(file.changed_ns)}) {
+    StoreLittleEndian(word, bytes);
+  }
+  bytes.append(reinterpret_cast<const char*>(stamp.boot.data()), stamp.boot.size());
+  StoreLittleEndian(Checksum(bytes), bytes);
+  return bytes;
+}
+
+// The stamp at the start of bytes, or none when it is not whole.
+std::optional<JournalStamp> DecodeStamp(std::string_view bytes) {
+  if (bytes.size() < kStampBytes) return std::nullopt;
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (LoadLittleEndian<uint32_t>(data + kStampSumAt) != Checksum(bytes.substr(0, kStampSumAt))) return std::nullopt;
+  JournalStamp stamp;
+  stamp.sequence = LoadLittleEndian<uint64_t>(data);
+  stamp.file.device = LoadLittleEndian<uint64_t>(data + 8);
+  stamp.file.inode = LoadLittleEndian<uint64_t>(data + 16);
+  stamp.file.size = LoadLittleEndian<uint64_t>(data + 24);
+  stamp.file.modified_ns = static_cast<int64_t>(LoadLittleEndian<uint64_t>(data + 32));
+  stamp.file.changed_ns = static_cast<int64_t>(LoadLittleEndian<uint64_t>(data + 40));
+  std::copy_n(data + kStampBootAt, kBootIdentityBytes, stamp.boot.begin());
+  return stamp;
+}
+
 }  // namespace
 
 std::string JournalPath(const std::string& last_run_path) { return last_run_path + ".journal"; }
@@ -61,11 +94,11 @@ FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
   entries_.clear();
   std::string bytes;
   FileOutcome outcome = file_.OpenExisting(path_);
-  if (outcome == FileOutcome::kDone) outcome = file_.ReadAt(0, kJournalSlots * kSlotBytes, &bytes);
+  if (outcome == FileOutcome::kDone) outcome = file_.ReadAt(0, kStampAt + kStampBytes, &bytes);
   if (outcome != FileOutcome::kDone) return outcome;
   highest_sequence_ = 0;
   bool live = true;
-  for (size_t at = 0; at + kSlotBytes <= bytes.size(); at += kSlotBytes) {
+  for (size_t at = 0; at + kSlotBytes <= std::min(bytes.size(), kStampAt); at += kSlotBytes) {
     const std::optional<Slot> slot = DecodeSlot(std::string_view(bytes).substr(at, kSlotBytes));
     if (at == 0 && slot) first_sequence_ = slot->sequence;
     live = live && slot && slot->sequence == first_sequence_ + entries_.size();
@@ -73,12 +106,14 @@ FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
     if (slot) highest_sequence_ = std::max(highest_sequence_, slot->sequence);
   }
   if (entries_.empty()) StartAgain();
+  stamp_ = bytes.size() > kStampAt ? DecodeStamp(std::string_view(bytes).substr(kStampAt)) : std::nullopt;
   return FileOutcome::kDone;
 }
 
 FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
   path_ = JournalPath(last_run_path);
   entries_.clear();
+  stamp_.reset();
   first_sequence_ = 1;
   highest_sequence_ = 0;
   return file_.CreateNew(path_, kSchedulerReadWrite);
@@ -92,6 +127,17 @@ FileOutcome LastRunJournal::Append(const JournalEntry& entry) {
   entries_.push_back(entry);
   highest_sequence_ = std::max(highest_sequence_, sequence);
   return FileOutcome::kDone;
+}
+
+void LastRunJournal::Stamp(const FileState& file) {
+  if (!ThisBoot() || entries_.empty()) return;
+  const JournalStamp stamp{first_sequence_ + entries_.size() - 1, file, *ThisBoot()};
+  if (file_.WriteAt(kStampAt, EncodeStamp(stamp)) == FileOutcome::kDone) stamp_ = stamp;
+}
+
+bool LastRunJournal::Stamped(const FileState& file) const {
+  return stamp_ && !entries_.empty() && ThisBoot() && stamp_->boot == *ThisBoot() &&
+         stamp_->sequence == first_sequence_ + entries_.size() - 1 && stamp_->file == file;
 }
 
 void LastRunJournal::StartAgain() {

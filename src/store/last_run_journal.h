@@ -15,11 +15,18 @@
 // is whole and numbers one more than the one before; a journal starting
 // again writes its first slot numbered above every slot it holds, so the
 // slots after it, of earlier rounds, no longer count.
+//
+// After the row, a stamp, written unsynced after each change, tells which
+// entry the file last took and in which state (device, inode, size and
+// time stamps) it was then, in which boot of the machine: a file still in
+// that state in the same boot holds every live entry, without being read.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/boot_identity.h"
 #include "platform/random_access_file.h"
 #include "platform/whole_file.h"
 
@@ -36,6 +43,13 @@ struct JournalEntry {
   std::string new_bytes;  // the record after
 };
 
+// The last entry the last-run file took, its state then, and the boot.
+struct JournalStamp {
+  uint64_t sequence = 0;
+  FileState file;
+  BootIdentity boot{};
+};
+
 class LastRunJournal {
  public:
   // Opens the journal of the last-run file at path and reads its live
@@ -50,6 +64,13 @@ class LastRunJournal {
   // Writes entry after the live ones and syncs it; the journal must not be
   // full.
   FileOutcome Append(const JournalEntry& entry);
+  // Records that the last-run file, now in state file, holds every live
+  // entry. A stamp that fails to be written is no stamp: nothing depends
+  // on it but the sparing of a check.
+  void Stamp(const FileState& file);
+  // Whether the stamp says that the file, in state file, holds every live
+  // entry.
+  bool Stamped(const FileState& file) const;
   // Drops every entry: the changes they protect must be durable in the
   // file. The next Append writes the first slot.
   void StartAgain();
@@ -61,6 +82,7 @@ class LastRunJournal {
   std::string path_;
   RandomAccessFile file_;
   std::vector<JournalEntry> entries_;
+  std::optional<JournalStamp> stamp_;
   uint64_t first_sequence_ = 1;
   uint64_t highest_sequence_ = 0;
 };

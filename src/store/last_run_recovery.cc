@@ -67,6 +67,13 @@ bool EntriesHold(const LastRunJournal& journal, LastRunContents& contents) {
   return holds;
 }
 
+// Whether the journal's stamp says that the file at path holds every live
+// entry, sparing the reader the file's bytes.
+bool StampHolds(const std::string& path, const LastRunJournal& journal) {
+  FileState state;
+  return StateOfFile(path, &state) == FileOutcome::kDone && journal.Stamped(state);
+}
+
 }  // namespace
 
 FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents) {
@@ -87,7 +94,7 @@ JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* jou
     default:
       ThrowGeneralFailure();
   }
-  if (journal->entries().empty()) return JournalState::kOpen;
+  if (journal->entries().empty() || (!contents && StampHolds(path, *journal))) return JournalState::kOpen;
   LastRunContents read;
   const FileOutcome opened = contents ? FileOutcome::kDone : ReadLastRunContents(path, &read);
   if (opened != FileOutcome::kMissing) {

@@ -9,6 +9,8 @@
 // anything else was changed by another program since and is left as it
 // is. Once anything was written again, or left, the file is synced and the
 // journal removed, so that no entry is ever applied over a later change.
+// A reader whose file is still as the journal's stamp says (see
+// last_run_journal.h) knows that every entry holds without reading it.
 // Routines throw the general failure when a file call fails.
 
 #include <string>

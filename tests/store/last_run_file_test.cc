@@ -50,8 +50,12 @@ class LastRunFileTest : public testing::StoreTest {
   std::string File() { return ReadFileBytes(LastRunPath()); }
   std::filesystem::path JournalPath() const { return LastRunPath().string() + ".journal"; }
   // Puts bytes back into the file in place, as a power cut that lost the
-  // later writes would leave it.
+  // later writes would leave it. The machine restarts after a power cut,
+  // and the journal's stamp of the lost writes is not believed then; here
+  // the clock moves on instead, so that the file's time stamps move on
+  // too, however coarse they are.
   void PutBack(const std::string& bytes) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::fstream file(LastRunPath(), std::ios::binary | std::ios::in | std::ios::out);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
@@ -359,6 +363,25 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
     EXPECT_EQ(File(), final) << c.cut;
     EXPECT_FALSE(std::filesystem::exists(JournalPath())) << c.cut;
   }
+}
+
+// A writer killed once its entry is synced, before changing the record,
+// leaves the file as the journal's stamp of the write before saw it: the
+// entry still makes its change for the next reader.
+TEST_F(LastRunFileTest, EntryAfterTheStampIsMadeByTheNextReader) {
+  WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+  Write(6, 61, 2);
+  const std::string path = ToHostPath(g_sLastRunDat);
+  FileState state;
+  ASSERT_EQ(StateOfFile(path, &state), FileOutcome::kDone);
+  LastRunJournal journal;
+  ASSERT_EQ(journal.Open(path), FileOutcome::kDone);
+  ASSERT_EQ(journal.Append({state.device, state.inode, 0, false, Record(5, 50, 1), Record(5, 55, 5)}),
+            FileOutcome::kDone);
+  CTaskConfig task;
+  ASSERT_EQ(Read(5, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 55);
+  EXPECT_EQ(File(), Record(5, 55, 5) + Record(6, 61, 2));
 }
 
 TEST_F(LastRunFileTest, JournalThatNoLongerMatchesTheFileIsDiscardedNotApplied) {

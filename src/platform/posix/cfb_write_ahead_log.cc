@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <random>
 #include <utility>
 
+#include "platform/boot_identity.h"
 #include "platform/posix/cfb_file_io.h"
 #include "platform/posix/cfb_format.h"
 #include "platform/posix/file_calls.h"
@@ -43,7 +42,7 @@ constexpr size_t kFrameHeadBytes = 8;
 constexpr size_t kTrailerBytes = 56;
 constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kNewLengthAt = 32, kOldHeaderAt = 40,
                  kNewHeaderAt = 44, kBodySumAt = 48, kTrailerSumAt = 52;
-constexpr size_t kBootBytes = 16;
+constexpr size_t kBootBytes = kBootIdentityBytes;
 
 constexpr size_t kMaxPageSize = 4096;
 // The log's size; a session that would pass the stamp at its end empties
@@ -71,28 +70,6 @@ uint32_t Checksum(uint64_t seed, const uint8_t* data, size_t size) {
   hash ^= hash >> 31;
   hash *= 0xBF58476D1CE4E5B9ull;
   return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
-
-// The identity of this boot of the machine: a session written in it is in
-// the file once written there, since the system's cache outlives any
-// process; after a restart only what was synced is.
-const std::optional<std::array<uint8_t, kBootBytes>>& BootId() {
-  static const auto id = []() -> std::optional<std::array<uint8_t, kBootBytes>> {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
-    std::string text;
-    if (!std::getline(in, text)) return std::nullopt;
-    std::array<uint8_t, kBootBytes> bytes{};
-    size_t digits = 0;
-    for (char c : text) {
-      int value = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (value < 0 || digits >= 2 * kBootBytes) continue;
-      bytes[digits / 2] = static_cast<uint8_t>(bytes[digits / 2] << 4 | value);
-      ++digits;
-    }
-    if (digits != 2 * kBootBytes) return std::nullopt;
-    return bytes;
-  }();
-  return id;
 }
 
 size_t FrameBytes(uint32_t page_size) { return kFrameHeadBytes + page_size; }
@@ -134,7 +111,7 @@ struct Summary {
 bool ReadTrailer(const uint8_t* trailer, uint64_t salt, Summary* summary) {
   if (Get32(trailer + kTrailerSumAt) != Checksum(salt, trailer, kTrailerSumAt)) return false;
   if (Get64(trailer + kTrailerSaltAt) != salt) return false;
-  summary->this_boot = BootId() && std::memcmp(trailer + kBootAt, BootId()->data(), kBootBytes) == 0;
+  summary->this_boot = ThisBoot() && std::memcmp(trailer + kBootAt, ThisBoot()->data(), kBootBytes) == 0;
   summary->old_header = Get32(trailer + kOldHeaderAt);
   summary->new_header = Get32(trailer + kNewHeaderAt);
   return true;
@@ -414,7 +391,7 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   }
   uint8_t* trailer = session.data() + session.size() - kTrailerBytes;
   Put64(trailer + kSizeAt, session.size());
-  if (BootId()) std::memcpy(trailer + kBootAt, BootId()->data(), kBootBytes);
+  if (ThisBoot()) std::memcpy(trailer + kBootAt, ThisBoot()->data(), kBootBytes);
   Put64(trailer + kTrailerSaltAt, salt_);
   Put64(trailer + kNewLengthAt, new_length);
   Put32(trailer + kOldHeaderAt, main_header_sum_);
