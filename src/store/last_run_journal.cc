@@ -56,6 +56,17 @@ std::optional<Slot> DecodeSlot(std::string_view bytes) {
   return slot;
 }
 
+// The highest number of the whole slots among slots.
+uint64_t HighestSequenceIn(std::string_view slots) {
+  uint64_t highest = 0;
+  for (size_t at = 0; at + kSlotBytes <= slots.size(); at += kSlotBytes) {
+    if (const std::optional<Slot> slot = DecodeSlot(slots.substr(at, kSlotBytes))) {
+      highest = std::max(highest, slot->sequence);
+    }
+  }
+  return highest;
+}
+
 std::string EncodeStamp(const JournalStamp& stamp) {
   std::string bytes;
   bytes.reserve(kStampBytes);
@@ -96,17 +107,18 @@ FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
   FileOutcome outcome = file_.OpenExisting(path_);
   if (outcome == FileOutcome::kDone) outcome = file_.ReadAt(0, kStampAt + kStampBytes, &bytes);
   if (outcome != FileOutcome::kDone) return outcome;
+  stamp_ = bytes.size() > kStampAt ? DecodeStamp(std::string_view(bytes).substr(kStampAt)) : std::nullopt;
+  bytes.resize(std::min(bytes.size(), kStampAt));
+  slots_read_ = std::move(bytes);
   highest_sequence_ = 0;
-  bool live = true;
-  for (size_t at = 0; at + kSlotBytes <= std::min(bytes.size(), kStampAt); at += kSlotBytes) {
-    const std::optional<Slot> slot = DecodeSlot(std::string_view(bytes).substr(at, kSlotBytes));
-    if (at == 0 && slot) first_sequence_ = slot->sequence;
-    live = live && slot && slot->sequence == first_sequence_ + entries_.size();
-    if (live) entries_.push_back(slot->entry);
-    if (slot) highest_sequence_ = std::max(highest_sequence_, slot->sequence);
+  for (size_t at = 0; at + kSlotBytes <= slots_read_.size(); at += kSlotBytes) {
+    const std::optional<Slot> slot = DecodeSlot(std::string_view(slots_read_).substr(at, kSlotBytes));
+    if (!slot || (at > 0 && slot->sequence != first_sequence_ + entries_.size())) break;
+    if (at == 0) first_sequence_ = slot->sequence;
+    entries_.push_back(slot->entry);
+    highest_sequence_ = slot->sequence;
   }
   if (entries_.empty()) StartAgain();
-  stamp_ = bytes.size() > kStampAt ? DecodeStamp(std::string_view(bytes).substr(kStampAt)) : std::nullopt;
   return FileOutcome::kDone;
 }
 
@@ -114,6 +126,7 @@ FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
   path_ = JournalPath(last_run_path);
   entries_.clear();
   stamp_.reset();
+  slots_read_.clear();
   first_sequence_ = 1;
   highest_sequence_ = 0;
   return file_.CreateNew(path_, kSchedulerReadWrite);
@@ -142,7 +155,7 @@ bool LastRunJournal::Stamped(const FileState& file) const {
 
 void LastRunJournal::StartAgain() {
   entries_.clear();
-  first_sequence_ = highest_sequence_ + 1;
+  first_sequence_ = std::max(highest_sequence_, HighestSequenceIn(slots_read_)) + 1;
 }
 
 FileOutcome LastRunJournal::Remove() {

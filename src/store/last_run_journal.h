@@ -83,8 +83,11 @@ class LastRunJournal {
   RandomAccessFile file_;
   std::vector<JournalEntry> entries_;
   std::optional<JournalStamp> stamp_;
+  // The slots as opened: the numbers of those after the live entries are
+  // looked at only to start again above them.
+  std::string slots_read_;
   uint64_t first_sequence_ = 1;
-  uint64_t highest_sequence_ = 0;
+  uint64_t highest_sequence_ = 0;  // of the live entries and those appended
 };
 
 // The journal's path beside the last-run file at path.

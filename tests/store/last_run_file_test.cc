@@ -384,6 +384,25 @@ TEST_F(LastRunFileTest, EntryAfterTheStampIsMadeByTheNextReader) {
   EXPECT_EQ(File(), Record(5, 55, 5) + Record(6, 61, 2));
 }
 
+// A journal starting again numbers its first slot above every slot it
+// holds: after a first slot torn in the writing, the slots of the round
+// before never pass for live ones, whose older values would then be put
+// back over later writes.
+TEST_F(LastRunFileTest, JournalStartingAgainAfterATornFirstSlotLeavesEarlierRoundsDead) {
+  WriteFileBytes(LastRunPath(), Record(1, 10, 1) + Record(2, 20, 2));
+  for (int i = 1; i <= static_cast<int>(kJournalSlots); ++i) Write(1, 10 + i, 1);
+  Write(2, 21, 2);  // the first slot of the next round
+  {
+    std::fstream journal(JournalPath(), std::ios::binary | std::ios::in | std::ios::out);
+    journal.put('\xff');
+  }
+  Write(1, 11, 1);
+  CTaskConfig task;
+  ASSERT_EQ(Read(1, task), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 11);
+  EXPECT_EQ(File(), Record(1, 11, 1) + Record(2, 21, 2));
+}
+
 TEST_F(LastRunFileTest, JournalThatNoLongerMatchesTheFileIsDiscardedNotApplied) {
   struct Case {
     const char* change;
