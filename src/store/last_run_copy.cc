@@ -72,6 +72,15 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
   return true;
 }
 
+void FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
+                         const LastRunRecord& record) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (!g_copy || g_copy->path != path || !(g_copy->state == before) || index >= g_copy->records.size()) return;
+  g_copy->records[index] = record;
+  g_copy->state = after;
+  g_copy->settled = false;
+}
+
 void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,
                      std::vector<LastRunRecord> records) {
   FirstRecordIndex index(records);

@@ -37,6 +37,12 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
 // one.
 bool IsSettled(const FileState& state);
 
+// Brings the copy of the file at path, taken in state before, along with
+// a change of the record at index to record (of the same task), the file
+// now being in state after. The copy then tells only where records lie.
+void FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
+                         const LastRunRecord& record);
+
 // Keeps records, read from the file at path in that state, as its copy;
 // settled tells whether the file was settled before they were read.
 void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,

@@ -129,19 +129,67 @@ void RewriteRecords(std::string_view bytes) {
 // The change that puts record, nIdTask's, into the file holding bytes: the
 // first record of the task is replaced, else the record is appended after
 // the last whole one (over a cut one).
-JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned int nIdTask, std::string record) {
+JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned int nIdTask,
+                      const std::string& record) {
   const size_t at = FirstRecordAt(bytes, nIdTask);
   if (at == std::string_view::npos) {
-    return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", std::move(record)};
+    return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", record};
   }
-  return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), std::move(record)};
+  return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), record};
+}
+
+// Whether the file holds a record of nIdTask at offset; bytes are then the
+// record's.
+bool TaskRecordAt(const RandomAccessFile& file, uint64_t offset, unsigned int nIdTask, std::string* bytes) {
+  return file.ReadAt(offset, kRecordBytes, bytes) == FileOutcome::kDone && bytes->size() == kRecordBytes &&
+         DecodeRecords(*bytes).front().nTaskId == nIdTask;
+}
+
+// The change that puts record, nIdTask's, into the file in place of the
+// record the process's copy of the file gives as the task's first, when
+// the file still holds it there.
+std::optional<JournalEntry> ChangeThroughCopy(const std::string& path, const LastRunContents& contents,
+                                              unsigned int nIdTask, const std::string& record) {
+  CopiedRecord copied;
+  std::string held;
+  if (!FindInLastRunCopy(path, contents.state, nIdTask, &copied) || !copied.offset ||
+      !TaskRecordAt(contents.file, *copied.offset, nIdTask, &held)) {
+    return std::nullopt;
+  }
+  return JournalEntry{contents.state.device, contents.state.inode, *copied.offset, false, held, record};
+}
+
+// The change that puts record, nIdTask's, into the file: through the
+// process's copy, else found in the file's bytes.
+JournalEntry ChangeFor(const std::string& path, LastRunContents& contents, unsigned int nIdTask,
+                       const std::string& record) {
+  if (std::optional<JournalEntry> change = ChangeThroughCopy(path, contents, nIdTask, record)) return *change;
+  CheckFileCall(ReadLastRunBytes(&contents));
+  return ChangeOf(contents.bytes, contents.state, nIdTask, record);
+}
+
+// Brings the process's copy of the file along with the change just made,
+// the file now being in state after: the record changed, or, when the
+// change was found in the file's bytes, a copy of them all.
+void FollowChange(const std::string& path, const LastRunContents& contents, const JournalEntry& change,
+                  const FileState& after) {
+  if (!contents.read) {
+    const LastRunRecord record = DecodeRecords(change.new_bytes).front();
+    return FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record);
+  }
+  std::string bytes = contents.bytes;
+  bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
+  bytes.replace(change.offset, kRecordBytes, change.new_bytes);
+  KeepLastRunCopy(path, after, false, DecodeRecords(bytes));
 }
 
 // Makes the change in the file, in place, once the journal holds it
-// durably. A full journal starts again once the file is synced.
-void WriteInPlace(const RandomAccessFile& file, JournalState journal_state, LastRunJournal& journal,
-                  const JournalEntry& change) {
-  if (change.old_bytes == change.new_bytes) return;
+// durably, and stamps the journal with the file's state then, also
+// answered (none when it could not be told or nothing was written). A full
+// journal starts again once the file is synced.
+std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState journal_state,
+                                      LastRunJournal& journal, const JournalEntry& change) {
+  if (change.old_bytes == change.new_bytes) return std::nullopt;
   if (journal_state != JournalState::kOpen) {
     CheckFileCall(journal.Create(LastRunPath()));
   } else if (journal.full()) {
@@ -151,7 +199,9 @@ void WriteInPlace(const RandomAccessFile& file, JournalState journal_state, Last
   CheckFileCall(journal.Append(change));
   CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
   FileState written;
-  if (file.State(&written) == FileOutcome::kDone) journal.Stamp(written);
+  if (file.State(&written) != FileOutcome::kDone) return std::nullopt;
+  journal.Stamp(written);
+  return written;
 }
 
 // The first record of nIdTask among records, or null.
@@ -170,13 +220,10 @@ bool ReadRecordAgain(const std::string& path, const FileState& state, uint64_t o
   FileState now;
   std::string bytes;
   if (file.OpenExisting(path, RandomAccessFile::Access::kReadOnly) != FileOutcome::kDone ||
-      file.State(&now) != FileOutcome::kDone || !(now == state) ||
-      file.ReadAt(offset, kRecordBytes, &bytes) != FileOutcome::kDone || bytes.size() != kRecordBytes) {
+      file.State(&now) != FileOutcome::kDone || !(now == state) || !TaskRecordAt(file, offset, nIdTask, &bytes)) {
     return false;
   }
-  const LastRunRecord record = DecodeRecords(bytes).front();
-  if (record.nTaskId != nIdTask) return false;
-  *found = record;
+  *found = DecodeRecords(bytes).front();
   return true;
 }
 
@@ -232,16 +279,19 @@ CTime NeverRunTime() { return CTaskConfig().LastRunTime; }
 }  // namespace
 
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
+  const std::string path = LastRunPath();
   LastRunContents contents;
-  const FileOutcome opened = ReadLastRunContents(LastRunPath(), &contents);
+  const FileOutcome opened = OpenLastRunContents(path, &contents);
   if (opened != FileOutcome::kMissing) CheckFileCall(opened);
   LastRunJournal journal;
   const JournalState journal_state =
-      CompleteLastRunJournal(LastRunPath(), &journal, opened == FileOutcome::kDone ? &contents : nullptr);
-  std::string written = EncodeRecords({{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}});
+      CompleteLastRunJournal(path, &journal, opened == FileOutcome::kDone ? &contents : nullptr);
+  const std::string written = EncodeRecords({{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}});
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  const JournalEntry change = ChangeOf(contents.bytes, contents.state, nIdTask, std::move(written));
-  WriteInPlace(contents.file, journal_state, journal, change);
+  const JournalEntry change = ChangeFor(path, contents, nIdTask, written);
+  if (const std::optional<FileState> after = WriteInPlace(contents.file, journal_state, journal, change)) {
+    FollowChange(path, contents, change, *after);
+  }
   CheckFileCall(contents.file.Close());
 }
 

@@ -76,11 +76,21 @@ bool StampHolds(const std::string& path, const LastRunJournal& journal) {
 
 }  // namespace
 
-FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents) {
-  FileOutcome outcome = contents->file.OpenExisting(path);
-  if (outcome == FileOutcome::kDone) outcome = contents->file.State(&contents->state);
-  if (outcome == FileOutcome::kDone) outcome = contents->file.ReadAt(0, contents->state.size, &contents->bytes);
+FileOutcome OpenLastRunContents(const std::string& path, LastRunContents* contents) {
+  const FileOutcome outcome = contents->file.OpenExisting(path);
+  return outcome == FileOutcome::kDone ? contents->file.State(&contents->state) : outcome;
+}
+
+FileOutcome ReadLastRunBytes(LastRunContents* contents) {
+  if (contents->read) return FileOutcome::kDone;
+  const FileOutcome outcome = contents->file.ReadAt(0, contents->state.size, &contents->bytes);
+  contents->read = outcome == FileOutcome::kDone;
   return outcome;
+}
+
+FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents) {
+  const FileOutcome outcome = OpenLastRunContents(path, contents);
+  return outcome == FileOutcome::kDone ? ReadLastRunBytes(contents) : outcome;
 }
 
 JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal, LastRunContents* contents) {
@@ -94,9 +104,10 @@ JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* jou
     default:
       ThrowGeneralFailure();
   }
-  if (journal->entries().empty() || (!contents && StampHolds(path, *journal))) return JournalState::kOpen;
+  if (journal->entries().empty()) return JournalState::kOpen;
+  if (contents ? journal->Stamped(contents->state) : StampHolds(path, *journal)) return JournalState::kOpen;
   LastRunContents read;
-  const FileOutcome opened = contents ? FileOutcome::kDone : ReadLastRunContents(path, &read);
+  const FileOutcome opened = contents ? ReadLastRunBytes(contents) : ReadLastRunContents(path, &read);
   if (opened != FileOutcome::kMissing) {
     CheckFileCall(opened);
     LastRunContents& file = contents ? *contents : read;

@@ -20,14 +20,19 @@
 
 namespace zrsched {
 
-// The last-run file opened for reading and writing, with its state and
-// bytes when it was read.
+// The last-run file opened for reading and writing, with its state when
+// opened and, once read, its bytes.
 struct LastRunContents {
   RandomAccessFile file;
   FileState state;
+  bool read = false;
   std::string bytes;
 };
 
+// Opens the file at path; kMissing when there is none.
+FileOutcome OpenLastRunContents(const std::string& path, LastRunContents* contents);
+// Reads the opened file whole, unless it was read already.
+FileOutcome ReadLastRunBytes(LastRunContents* contents);
 // Opens the file at path and reads it whole; kMissing when there is none.
 FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents);
 
@@ -38,7 +43,8 @@ enum class JournalState {
 };
 
 // Completes the journal of the file at path. contents, when given, is the
-// file as just read; what is written again is written into it too.
+// file as just opened, read here when its bytes are needed; what is
+// written again is written into them too.
 JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal,
                                     LastRunContents* contents = nullptr);
 

@@ -181,8 +181,9 @@ TEST_F(LastRunFileTest, ReadsSeeEveryChangeOfASettledFile) {
 
 // A copy of a file changed within the last seconds only tells where a
 // task's record lay: a file changed since within the same tick keeps its
-// state, so the record is read again, and the whole file when the copy no
-// longer tells where it lies.
+// state, so a reader reads the record again, a writer checks it before
+// changing it, and both go to the whole file when the copy no longer tells
+// where it lies.
 TEST_F(LastRunFileTest, CopyOfAFileChangedJustBeforeIsCheckedAgainstTheFile) {
   const struct {
     const char* name;
@@ -193,16 +194,23 @@ TEST_F(LastRunFileTest, CopyOfAFileChangedJustBeforeIsCheckedAgainstTheFile) {
       {"the record changed in place", {{6, 60, 2}, {5, 50, 1}}},
       {"the copy is longer than the file", {{6, 60, 2}, {7, 70, 3}, {5, 50, 1}}},
   };
-  for (const auto& test : cases) {
+  const auto copy_file = [&](const std::vector<LastRunRecord>& copied) {
+    std::filesystem::remove(JournalPath());
     WriteFileBytes(LastRunPath(), Record(6, 60, 2) + Record(5, 55, 3));
     const std::string path = ToHostPath(g_sLastRunDat);
     FileState state;
     ASSERT_EQ(StateOfFile(path, &state), FileOutcome::kDone);
-    KeepLastRunCopy(path, state, false, test.copied);
+    KeepLastRunCopy(path, state, false, copied);
+  };
+  for (const auto& test : cases) {
+    copy_file(test.copied);
     CTaskConfig task;
     ASSERT_EQ(Read(5, task), 0u) << test.name;
     EXPECT_EQ(task.LastRunTime.GetTime(), 55) << test.name;
     EXPECT_EQ(task.LastRunValue, 3) << test.name;
+    copy_file(test.copied);
+    Write(5, 77, 7);
+    EXPECT_EQ(File(), Record(6, 60, 2) + Record(5, 77, 7)) << test.name;
   }
 }
 
