@@ -17,10 +17,16 @@ constexpr int64_t kSettledNs = 3'000'000'000;
 class FirstRecordIndex {
  public:
   explicit FirstRecordIndex(const std::vector<LastRunRecord>& records)
-      : places_(std::bit_ceil(2 * records.size() + 1)) {
-    for (size_t i = 0; i < records.size(); ++i) {
-      uint32_t& place = places_[PlaceOf(records, records[i].nTaskId)];
-      if (place == 0) place = static_cast<uint32_t>(i + 1);
+      : places_(std::bit_ceil(2 * records.size() + 2)) {
+    for (size_t i = 0; i < records.size(); ++i) Place(records, i);
+  }
+
+  // Takes in the last of records, just added.
+  void Add(const std::vector<LastRunRecord>& records) {
+    if (2 * records.size() + 2 > places_.size()) {
+      *this = FirstRecordIndex(records);
+    } else {
+      Place(records, records.size() - 1);
     }
   }
 
@@ -31,6 +37,12 @@ class FirstRecordIndex {
   }
 
  private:
+  // Indexes records[i] unless an earlier record of its task is.
+  void Place(const std::vector<LastRunRecord>& records, size_t i) {
+    uint32_t& place = places_[PlaceOf(records, records[i].nTaskId)];
+    if (place == 0) place = static_cast<uint32_t>(i + 1);
+  }
+
   size_t PlaceOf(const std::vector<LastRunRecord>& records, uint32_t nIdTask) const {
     const size_t mask = places_.size() - 1;
     size_t at = (nIdTask * 0x9E3779B97F4A7C15ull) >> (64 - std::countr_zero(places_.size()));
@@ -38,7 +50,7 @@ class FirstRecordIndex {
     return at;
   }
 
-  std::vector<uint32_t> places_;
+  std::vector<uint32_t> places_;  // a power of two of them, at least two
 };
 
 struct LastRunCopy {
@@ -72,13 +84,22 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
   return true;
 }
 
-void FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
+bool FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
                          const LastRunRecord& record) {
   std::lock_guard<std::mutex> lock(g_mutex);
-  if (!g_copy || g_copy->path != path || !(g_copy->state == before) || index >= g_copy->records.size()) return;
-  g_copy->records[index] = record;
+  if (!g_copy || g_copy->path != path || !(g_copy->state == before)) return false;
+  std::vector<LastRunRecord>& records = g_copy->records;
+  if (index == records.size()) {
+    records.push_back(record);
+    g_copy->index.Add(records);
+  } else if (index < records.size() && records[index].nTaskId == record.nTaskId) {
+    records[index] = record;
+  } else {
+    return false;
+  }
   g_copy->state = after;
   g_copy->settled = false;
+  return true;
 }
 
 void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,

@@ -38,9 +38,11 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
 bool IsSettled(const FileState& state);
 
 // Brings the copy of the file at path, taken in state before, along with
-// a change of the record at index to record (of the same task), the file
-// now being in state after. The copy then tells only where records lie.
-void FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
+// a change of the record at index to record (of the same task), or with
+// record appended at index, the count of records; the file is now in state
+// after. The copy then tells only where records lie. False, the copy left
+// as it was, when there is no such copy or it does not agree.
+bool FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
                          const LastRunRecord& record);
 
 // Keeps records, read from the file at path in that state, as its copy;

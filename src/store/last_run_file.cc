@@ -1,19 +1,18 @@
 #include "store/last_run_file.h"
 
-#include <cstring>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "frame/globals.h"
 #include "platform/group_access.h"
-#include "platform/path_separators.h"
 #include "platform/random_access_file.h"
 #include "platform/whole_file.h"
 #include "store/last_run_copy.h"
 #include "store/last_run_journal.h"
+#include "store/last_run_lookup.h"
 #include "store/last_run_recovery.h"
+#include "store/last_run_records.h"
 #include "store/little_endian.h"
 #include "store/store_frame.h"
 #include "zrsched/config_store.h"
@@ -22,49 +21,7 @@ namespace zrsched {
 namespace {
 
 constexpr size_t kRecordBytes = kLastRunRecordBytes;
-constexpr size_t kRecordsPerRead = 4096;
 constexpr int32_t kNoLastRunValue = -1;
-
-using Records = std::vector<LastRunRecord>;
-
-std::string LastRunPath() { return ToHostPath(g_sLastRunDat); }
-
-Records DecodeRecords(const std::string& bytes) {
-  Records records(bytes.size() / kRecordBytes);
-  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t i = 0; i < records.size(); ++i, data += kRecordBytes) {
-    records[i] = {LoadLittleEndian<uint32_t>(data), static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + 4)),
-                  static_cast<int32_t>(LoadLittleEndian<uint32_t>(data + 8))};
-  }
-  return records;
-}
-
-std::string EncodeRecords(const Records& records) {
-  std::string bytes;
-  bytes.reserve(records.size() * kRecordBytes);
-  for (const LastRunRecord& record : records) {
-    StoreLittleEndian(record.nTaskId, bytes);
-    StoreLittleEndian(static_cast<uint32_t>(record.LastRunTime), bytes);
-    StoreLittleEndian(static_cast<uint32_t>(record.LastRunValue), bytes);
-  }
-  return bytes;
-}
-
-// The whole records of the file. A file that fails to read is a failure;
-// kMissing and kNotPermitted leave bytes empty.
-FileOutcome ReadRecordBytes(std::string* bytes) {
-  const FileOutcome outcome = ReadWholeFile(LastRunPath(), bytes);
-  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
-  bytes->resize(bytes->size() / kRecordBytes * kRecordBytes);
-  return outcome;
-}
-
-FileOutcome ReadRecords(Records* records) {
-  std::string bytes;
-  const FileOutcome outcome = ReadRecordBytes(&bytes);
-  *records = DecodeRecords(bytes);
-  return outcome;
-}
 
 // The records a rewrite starts from: none without a file. A file that
 // exists but may not be read is a failure: treating it as missing would
@@ -95,31 +52,6 @@ bool EraseRecordsOf(std::string& bytes, unsigned int nIdTask) {
   return erased;
 }
 
-// Where the first whole record of nIdTask starts in bytes, or npos.
-size_t FirstRecordAt(std::string_view bytes, unsigned int nIdTask) {
-  const size_t whole = bytes.size() / kRecordBytes * kRecordBytes;
-  for (size_t at = 0; at < whole; at += kRecordBytes) {
-    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) == nIdTask) return at;
-  }
-  return std::string_view::npos;
-}
-
-// Reads the file up to the first record of nIdTask, a block at a time, so
-// that finding a task costs what lies before its record.
-FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
-  std::string carried;  // bytes of a record cut by the previous block
-  return ScanFile(LastRunPath(), kRecordsPerRead * kRecordBytes, [&](std::string_view block) {
-    if (!carried.empty()) block = carried.append(block);
-    const size_t at = FirstRecordAt(block, nIdTask);
-    if (at != std::string_view::npos) {
-      *found = DecodeRecords(std::string(block.substr(at, kRecordBytes))).front();
-      return false;
-    }
-    carried = std::string(block.substr(block.size() / kRecordBytes * kRecordBytes));
-    return true;
-  });
-}
-
 // Replaces the file by the records' bytes. A rewrite that fails leaves the
 // file as it was.
 void RewriteRecords(std::string_view bytes) {
@@ -136,13 +68,6 @@ JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned
     return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", record};
   }
   return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), record};
-}
-
-// Whether the file holds a record of nIdTask at offset; bytes are then the
-// record's.
-bool TaskRecordAt(const RandomAccessFile& file, uint64_t offset, unsigned int nIdTask, std::string* bytes) {
-  return file.ReadAt(offset, kRecordBytes, bytes) == FileOutcome::kDone && bytes->size() == kRecordBytes &&
-         DecodeRecords(*bytes).front().nTaskId == nIdTask;
 }
 
 // The change that puts record, nIdTask's, into the file in place of the
@@ -169,13 +94,13 @@ JournalEntry ChangeFor(const std::string& path, LastRunContents& contents, unsig
 }
 
 // Brings the process's copy of the file along with the change just made,
-// the file now being in state after: the record changed, or, when the
-// change was found in the file's bytes, a copy of them all.
+// the file now being in state after; a copy that cannot follow is taken
+// again from the file's bytes, when they were read.
 void FollowChange(const std::string& path, const LastRunContents& contents, const JournalEntry& change,
                   const FileState& after) {
-  if (!contents.read) {
-    const LastRunRecord record = DecodeRecords(change.new_bytes).front();
-    return FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record);
+  const LastRunRecord record = DecodeRecords(change.new_bytes).front();
+  if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
+    return;
   }
   std::string bytes = contents.bytes;
   bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
@@ -202,75 +127,6 @@ std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState
   if (file.State(&written) != FileOutcome::kDone) return std::nullopt;
   journal.Stamp(written);
   return written;
-}
-
-// The first record of nIdTask among records, or null.
-const LastRunRecord* FirstRecordOf(const Records& records, unsigned int nIdTask) {
-  for (const LastRunRecord& record : records) {
-    if (record.nTaskId == nIdTask) return &record;
-  }
-  return nullptr;
-}
-
-// The record at offset of the file at path, read again, when the file is
-// still in that state and the record there still belongs to nIdTask.
-bool ReadRecordAgain(const std::string& path, const FileState& state, uint64_t offset, unsigned int nIdTask,
-                     std::optional<LastRunRecord>* found) {
-  RandomAccessFile file;
-  FileState now;
-  std::string bytes;
-  if (file.OpenExisting(path, RandomAccessFile::Access::kReadOnly) != FileOutcome::kDone ||
-      file.State(&now) != FileOutcome::kDone || !(now == state) || !TaskRecordAt(file, offset, nIdTask, &bytes)) {
-    return false;
-  }
-  *found = DecodeRecords(bytes).front();
-  return true;
-}
-
-// Reads the whole file at path, last seen in that state, for the first
-// record of nIdTask, and keeps its records as the process's copy.
-FileOutcome ReadAndCopyRecords(const std::string& path, const FileState& state, unsigned int nIdTask,
-                               std::optional<LastRunRecord>* found) {
-  const bool settled = IsSettled(state);
-  Records records;
-  const FileOutcome outcome = ReadRecords(&records);
-  const LastRunRecord* record = FirstRecordOf(records, nIdTask);
-  *found = record ? std::optional<LastRunRecord>(*record) : std::nullopt;
-  if (outcome == FileOutcome::kDone) KeepLastRunCopy(path, state, settled, std::move(records));
-  return outcome;
-}
-
-// Finds the first record of nIdTask in the file at path, seen in that
-// state: through the process's copy of the file while the file is
-// unchanged, else in the file, whose records are copied.
-FileOutcome FindRecordIn(const std::string& path, const FileState& state, unsigned int nIdTask,
-                         std::optional<LastRunRecord>* found) {
-  CopiedRecord copied;
-  // A copy taken before the file settled is taken again once it has, to
-  // be used without reading the file.
-  if (!FindInLastRunCopy(path, state, nIdTask, &copied) || (!copied.settled && IsSettled(state))) {
-    return ReadAndCopyRecords(path, state, nIdTask, found);
-  }
-  if (copied.settled) {
-    *found = copied.record;
-    return FileOutcome::kDone;
-  }
-  // Only the whole file tells that the task has no record still.
-  if (!copied.offset) return FindRecordInFile(nIdTask, found);
-  if (ReadRecordAgain(path, state, *copied.offset, nIdTask, found)) return FileOutcome::kDone;
-  return ReadAndCopyRecords(path, state, nIdTask, found);
-}
-
-// Finds the first record of nIdTask. kMissing when there is no file,
-// kNotPermitted when it may not be read; a file that fails to read is a
-// failure.
-FileOutcome FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* found) {
-  const std::string path = LastRunPath();
-  FileState state;
-  FileOutcome outcome = StateOfFile(path, &state);
-  if (outcome == FileOutcome::kDone) outcome = FindRecordIn(path, state, nIdTask, found);
-  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
-  return outcome;
 }
 
 // The last-run time of a task that has never run, as a new task holds it.

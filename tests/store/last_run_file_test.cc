@@ -214,6 +214,26 @@ TEST_F(LastRunFileTest, CopyOfAFileChangedJustBeforeIsCheckedAgainstTheFile) {
   }
 }
 
+// Writes bring the process's copy of the file along, appending and
+// updating; every record is still found where the file holds it.
+TEST_F(LastRunFileTest, CopyFollowsAppendsAndUpdatesInPlace) {
+  std::string expected;
+  for (uint32_t id = 1; id <= 100; ++id) {
+    Write(id, static_cast<int32_t>(id), 0);
+    expected += Record(id, static_cast<int32_t>(id), 0);
+  }
+  for (int id = 100; id >= 1; id -= 3) {
+    Write(id, id * 10, 1);
+    expected.replace((id - 1) * 12, 12, Record(id, id * 10, 1));
+  }
+  EXPECT_EQ(File(), expected);
+  for (uint32_t id = 1; id <= 100; ++id) {
+    CTaskConfig task;
+    ASSERT_EQ(Read(id, task), 0u) << id;
+    EXPECT_EQ(task.LastRunTime.GetTime(), (100 - id) % 3 == 0 ? id * 10 : id) << id;
+  }
+}
+
 TEST_F(LastRunFileTest, DeletingTheOnlyRecordLeavesAnEmptyFile) {
   Write(4, 99, 9);
   ASSERT_EQ(RunStoreOperation([] {
