@@ -1,6 +1,7 @@
 #include "store/last_run_file.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,17 +96,22 @@ JournalEntry ChangeFor(const std::string& path, LastRunContents& contents, unsig
 
 // Brings the process's copy of the file along with the change just made,
 // the file now being in state after; a copy that cannot follow is taken
-// again from the file's bytes, when they were read.
+// again from the file's bytes, when they were read. The change is made
+// whatever becomes of the copy: one left behind for want of memory no
+// longer matches the file and is not used.
 void FollowChange(const std::string& path, const LastRunContents& contents, const JournalEntry& change,
                   const FileState& after) {
-  const LastRunRecord record = DecodeRecords(change.new_bytes).front();
-  if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
-    return;
+  try {
+    const LastRunRecord record = DecodeRecords(change.new_bytes).front();
+    if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
+      return;
+    }
+    std::string bytes = contents.bytes;
+    bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
+    bytes.replace(change.offset, kRecordBytes, change.new_bytes);
+    KeepLastRunCopy(path, after, false, DecodeRecords(bytes));
+  } catch (const std::bad_alloc&) {
   }
-  std::string bytes = contents.bytes;
-  bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
-  bytes.replace(change.offset, kRecordBytes, change.new_bytes);
-  KeepLastRunCopy(path, after, false, DecodeRecords(bytes));
 }
 
 // Makes the change in the file, in place, once the journal holds it

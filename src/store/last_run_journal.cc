@@ -1,6 +1,7 @@
 #include "store/last_run_journal.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 
 #include "platform/group_access.h"
@@ -145,7 +146,10 @@ FileOutcome LastRunJournal::Append(const JournalEntry& entry) {
 void LastRunJournal::Stamp(const FileState& file) {
   if (!ThisBoot() || entries_.empty()) return;
   const JournalStamp stamp{first_sequence_ + entries_.size() - 1, file, *ThisBoot()};
-  if (file_.WriteAt(kStampAt, EncodeStamp(stamp)) == FileOutcome::kDone) stamp_ = stamp;
+  try {
+    if (file_.WriteAt(kStampAt, EncodeStamp(stamp)) == FileOutcome::kDone) stamp_ = stamp;
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool LastRunJournal::Stamped(const FileState& file) const {
