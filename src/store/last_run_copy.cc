@@ -58,7 +58,9 @@ struct LastRunCopy {
   FileState state;
   bool settled;
   std::vector<LastRunRecord> records;
-  FirstRecordIndex index;
+  // Made at the copy's second use: a process that reads one task never
+  // needs it.
+  std::optional<FirstRecordIndex> index;
 };
 
 std::mutex g_mutex;
@@ -77,7 +79,8 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
   found->settled = g_copy->settled;
   found->offset.reset();
   found->record.reset();
-  if (const std::optional<size_t> at = g_copy->index.Find(g_copy->records, nIdTask)) {
+  if (!g_copy->index) g_copy->index.emplace(g_copy->records);
+  if (const std::optional<size_t> at = g_copy->index->Find(g_copy->records, nIdTask)) {
     found->offset = *at * kLastRunRecordBytes;
     found->record = g_copy->records[*at];
   }
@@ -91,7 +94,7 @@ bool FollowLastRunChange(const std::string& path, const FileState& before, const
   std::vector<LastRunRecord>& records = g_copy->records;
   if (index == records.size()) {
     records.push_back(record);
-    g_copy->index.Add(records);
+    if (g_copy->index) g_copy->index->Add(records);
   } else if (index < records.size() && records[index].nTaskId == record.nTaskId) {
     records[index] = record;
   } else {
@@ -104,8 +107,7 @@ bool FollowLastRunChange(const std::string& path, const FileState& before, const
 
 void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,
                      std::vector<LastRunRecord> records) {
-  FirstRecordIndex index(records);
-  LastRunCopy copy{path, state, settled, std::move(records), std::move(index)};
+  LastRunCopy copy{path, state, settled, std::move(records), std::nullopt};
   std::lock_guard<std::mutex> lock(g_mutex);
   g_copy = std::move(copy);
 }
