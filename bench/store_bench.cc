@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <random>
 
-#include "store/last_run_journal.h"
+#include "store/last_run/journal.h"
 #include "store_fixtures.h"
 
 namespace {

@@ -14,7 +14,7 @@ export WINEPREFIX=${WINEPREFIX:-/tmp/wine-tz} WINEDEBUG=-all
 [[ -d $WINEPREFIX ]] || wineboot -i >/dev/null 2>&1
 portable=("$root"/src/platform/portable/{ctime,cstring,utc_clock_fields}.cc)
 g++ -std=c++20 -O2 -I "$root/include" -I "$root/src" "$root/scripts/time_zone_table.cc" "${portable[@]}" \
-  "$root/src/platform/posix/time_zone.cc" -o "$work/table"
+  "$root/src/platform/posix/system/time_zone.cc" -o "$work/table"
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -Wall -Wextra -Werror -static -I "$root/include" -I "$root/src" \
   "$root/scripts/time_zone_table.cc" "${portable[@]}" "$root"/src/platform/win32/{time_zone,year_clock_rules,zone_year_sources,environment_setting}.cc \
   -o "$work/table.exe"

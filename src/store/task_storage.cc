@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
-#include "store/last_run_file.h"
+#include "store/last_run/last_run_file.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"

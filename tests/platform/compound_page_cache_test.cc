@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/cfb_page_cache.h"
+#include "platform/posix/compound_file/page_cache.h"
 
 namespace {
 

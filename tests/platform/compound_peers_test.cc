@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "compound_test_support.h"
+#include "support/shared_fixtures.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class CompoundPeers : public ::testing::Test {
  protected:
   void SetUp() override { setenv("ZRSCHED_NO_FSYNC", "1", 1); }
 
-  std::string Fixture(const std::string& name) { return SharedDir() + "/fixtures/cfb/" + name; }
+  std::string Fixture(const std::string& name) { return (SharedFixturesDir() / "cfb" / name).string(); }
 
   TempDir dir_;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "compound_test_support.h"
+#include "support/shared_fixtures.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(CompoundTrees, EveryStorageOfOurFilesIsAValidRedBlackTree) {
   CommandResult check =
       RunCommand("/usr/bin/python3 " + Quote(ZRSCHED_SOURCE_DIR "/tests/platform/check_red_black.py") + " " + Quote(path));
   EXPECT_EQ(check.output, "Root Entry valid\nTasks valid\n");
-  std::string fixture = SharedDir() + "/fixtures/cfb/wine-sizes.cfb";
+  std::string fixture = (SharedFixturesDir() / "cfb" / "wine-sizes.cfb").string();
   if (!std::filesystem::exists(fixture)) return;
   std::string changed = dir.File("wine.cfb");
   WriteFileBytes(changed, ReadFileBytes(fixture));

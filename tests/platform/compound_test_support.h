@@ -235,12 +235,6 @@ inline Tree TreeFromJson(const std::string& path, std::string* error) {
   return TreeByScript("--json " + Quote(path), error);
 }
 
-// Where the fixtures of other implementations are: $ZRSCHED_SHARED_DIR, or
-// shared/ beside the repository.
-inline std::string SharedDir() {
-  const char* dir = getenv("ZRSCHED_SHARED_DIR");
-  return dir && *dir ? dir : ZRSCHED_SOURCE_DIR "/../shared";
-}
 
 #endif
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/cfb_directory_tree.h"
-#include "platform/posix/cfb_format.h"
+#include "platform/posix/compound_file/directory_tree.h"
+#include "platform/posix/compound_file/format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "store/last_run_file.h"
+#include "store/last_run/last_run_file.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +11,17 @@
 
 #include "frame/globals.h"
 #include "platform/path_separators.h"
-#include "store/last_run_copy.h"
+#include "store/last_run/copy.h"
+#include "store/last_run/journal.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "support/file_access.h"
 #include "zrsched/config_store.h"
-#include "store/last_run_journal.h"
 #ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/file_calls.h"
+#include "platform/posix/files/file_calls.h"
 #endif
 
 namespace zrsched {

@@ -12,6 +12,7 @@
 
 #include "store/store_test_support.h"
 #include "store/value_encoding.h"
+#include "support/shared_fixtures.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched {
@@ -20,7 +21,7 @@ namespace {
 using nlohmann::json;
 using testing::WriteFileBytes;
 
-const std::filesystem::path kFixtures = std::filesystem::path(ZRSCHED_SOURCE_DIR) / ".." / "shared" / "fixtures";
+const std::filesystem::path kFixtures = SharedFixturesDir();
 
 // JSON texts are Unicode; the store's texts are ISO 8859-1 bytes.
 std::string Latin1(const json& value) {
@@ -95,6 +96,9 @@ void ExpectTask(const json& expected, CTaskConfig& read, const CString& callers_
 }
 
 TEST_F(OtherWritersTest, SettingsFileOfAnotherImplementationReadsAsExpected) {
+  if (!std::filesystem::exists(kFixtures / "settings" / "ZrSched.par")) {
+    GTEST_SKIP() << "no settings file of another implementation in " << kFixtures;
+  }
   std::filesystem::copy_file(kFixtures / "settings" / "ZrSched.par", SettingsPath());
   std::filesystem::permissions(SettingsPath(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
   const json expected = json::parse(std::ifstream(kFixtures / "settings" / "ZrSched.expected.json"));

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/file_calls.h"
-#include "store/last_run_file.h"
-#include "store/last_run_journal.h"
+#include "platform/posix/files/file_calls.h"
+#include "store/last_run/journal.h"
+#include "store/last_run/last_run_file.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
 #include "zrsched/config_store.h"

@@ -1,0 +1,105 @@
+#include "platform/posix/compound_file/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/compound_file/file_io.h"
+#include "platform/posix/compound_file/format.h"
+#include "platform/posix/files/file_calls.h"
+
+namespace zrsched::cfb {
+namespace {
+
+constexpr int kAttempts = 4;
+
+bool ParentExists(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return true;
+  struct stat st;
+  return stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+HRESULT OpenFailure(const std::string& path, int error) {
+  switch (error) {
+    case ENOENT:
+      return ParentExists(path) ? STG_E_FILENOTFOUND : STG_E_PATHNOTFOUND;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+      return STG_E_PATHNOTFOUND;
+    case EMFILE:
+    case ENFILE:
+      return STG_E_TOOMANYOPENFILES;
+    case ENOMEM:
+      return STG_E_INSUFFICIENTMEMORY;
+    case ENOSPC:
+    case EDQUOT:
+      return STG_E_MEDIUMFULL;
+    case EIO:
+      return STG_E_READFAULT;
+    default:
+      return STG_E_ACCESSDENIED;
+  }
+}
+
+}  // namespace
+
+LockedFile::~LockedFile() { Close(); }
+
+void LockedFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create) {
+  int fd = -1;
+  if (create) {
+    fd = files::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+    if (fd >= 0 && !RestrictToOwnerAndGroup(fd)) {
+      close(fd);
+      return STG_E_ACCESSDENIED;
+    }
+  }
+  if (fd < 0 && (!create || errno == EEXIST)) fd = files::Open(path.c_str(), O_RDWR | O_CLOEXEC);
+  writable_ = fd >= 0;
+  if (fd < 0 && !writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = files::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) return OpenFailure(path, errno);
+  fd_ = fd;
+  if (files::Lock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? STG_E_SHAREVIOLATION : STG_E_ACCESSDENIED;
+  }
+  try {
+    status_ = StatusOf(fd);
+  } catch (const Failure& failure) {
+    return failure.code;
+  }
+  return status_.regular ? S_OK : STG_E_ACCESSDENIED;
+}
+
+// Whether the locked file is still the one that path names.
+bool LockedFile::StillNamedBy(const std::string& path) const {
+  struct stat named;
+  return stat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == status_.device &&
+         static_cast<uint64_t>(named.st_ino) == status_.inode;
+}
+
+HRESULT LockedFile::Open(const std::string& path, bool writable, bool create) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    Close();
+    HRESULT result = TryOpen(path, writable, create);
+    if (result != S_OK) {
+      Close();
+      return result;
+    }
+    if (StillNamedBy(path)) return S_OK;
+  }
+  Close();
+  return STG_E_SHAREVIOLATION;
+}
+
+}  // namespace zrsched::cfb

@@ -1,0 +1,34 @@
+#include "platform/posix/compound_file/file_status.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "platform/posix/compound_file/format.h"
+
+namespace zrsched::cfb {
+namespace {
+
+int64_t Nanoseconds(const struct statx_timestamp& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
+FileStatus StatusOf(int fd) {
+  struct statx st;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) Fail(STG_E_READFAULT);
+  FileStatus status;
+  status.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+  status.inode = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) status.birth_ns = static_cast<uint64_t>(Nanoseconds(st.stx_btime));
+  status.size = st.stx_size;
+  status.modified_ns = Nanoseconds(st.stx_mtime);
+  status.changed_ns = Nanoseconds(st.stx_ctime);
+  status.regular = S_ISREG(st.stx_mode);
+  status.permissions = st.stx_mode & 0777;
+  status.group = st.stx_gid;
+  return status;
+}
+
+}  // namespace zrsched::cfb

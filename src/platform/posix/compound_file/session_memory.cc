@@ -1,0 +1,48 @@
+#include "platform/posix/compound_file/session_memory.h"
+
+#include <cstring>
+#include <list>
+#include <mutex>
+
+#include "platform/posix/compound_file/format.h"
+
+namespace zrsched::cfb {
+namespace {
+
+constexpr size_t kFilesRemembered = 4;
+
+std::mutex g_mutex;
+std::list<std::unique_ptr<SessionMemory>>& Memories() {
+  static auto* memories = new std::list<std::unique_ptr<SessionMemory>>;
+  return *memories;
+}
+
+}  // namespace
+
+std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& file) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto& memories = Memories();
+  for (auto it = memories.begin(); it != memories.end(); ++it) {
+    if (!(*it)->status.SameFile(file)) continue;
+    std::unique_ptr<SessionMemory> memory = std::move(*it);
+    memories.erase(it);
+    return memory;
+  }
+  return nullptr;
+}
+
+bool IsCurrent(const SessionMemory& memory, const FileStatus& status, const uint8_t header[512]) {
+  return memory.status == status && std::memcmp(memory.header, header, kHeaderSize) == 0;
+}
+
+void KeepSessionMemory(std::unique_ptr<SessionMemory> memory) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto& memories = Memories();
+  for (auto it = memories.begin(); it != memories.end();) {
+    it = (*it)->status.SameFile(memory->status) ? memories.erase(it) : std::next(it);
+  }
+  memories.push_front(std::move(memory));
+  if (memories.size() > kFilesRemembered) memories.pop_back();
+}
+
+}  // namespace zrsched::cfb

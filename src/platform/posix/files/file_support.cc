@@ -1,0 +1,52 @@
+#include "platform/posix/files/file_support.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "platform/posix/files/descriptor.h"
+#include "platform/posix/files/file_calls.h"
+
+namespace zrsched {
+
+int64_t Nanoseconds(const struct timespec& time) { return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec; }
+
+FileOutcome OpenFailure() {
+  switch (errno) {
+    case ENOENT:
+      return FileOutcome::kMissing;
+    case EACCES:
+    case EPERM:
+    case ELOOP:  // a link, which is never followed
+      return FileOutcome::kNotPermitted;
+    case EEXIST:
+      return FileOutcome::kNameTaken;
+    default:
+      return FileOutcome::kFailed;
+  }
+}
+
+FileState StateOfStat(const struct stat& st) {
+  return FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = files::Write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
+    if (written <= 0) return false;
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+bool SyncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const Descriptor fd(files::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.get() >= 0 && files::Sync(fd.get()) == 0;
+}
+
+}  // namespace zrsched

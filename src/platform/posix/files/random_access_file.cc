@@ -1,0 +1,80 @@
+#include "platform/random_access_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/file_support.h"
+
+namespace zrsched {
+namespace {
+
+FileOutcome Outcome(bool done) { return done ? FileOutcome::kDone : FileOutcome::kFailed; }
+
+}  // namespace
+
+RandomAccessFile::~RandomAccessFile() { Close(); }
+
+FileOutcome RandomAccessFile::OpenExisting(const std::string& path, Access access) {
+  Close();
+  const int mode = access == Access::kReadOnly ? O_RDONLY : O_RDWR;
+  handle_ = files::Open(path.c_str(), mode | O_NOFOLLOW | O_CLOEXEC);
+  return handle_ >= 0 ? FileOutcome::kDone : OpenFailure();
+}
+
+FileOutcome RandomAccessFile::CreateNew(const std::string& path, FilePermissions permissions) {
+  Close();
+  handle_ = files::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (handle_ < 0) return OpenFailure();
+  return Outcome(RestrictToSchedulerGroup(static_cast<int>(handle_), permissions) && SyncFolderOf(path));
+}
+
+FileOutcome RandomAccessFile::ReadAt(uint64_t offset, size_t size, std::string* bytes) const {
+  bytes->resize(size);
+  for (size_t done = 0; done < size;) {
+    const ssize_t got = files::ReadAt(static_cast<int>(handle_), bytes->data() + done, size - done,
+                                      static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FileOutcome::kFailed;
+    if (got == 0) size = done;
+    done += static_cast<size_t>(got);
+  }
+  bytes->resize(size);
+  return FileOutcome::kDone;
+}
+
+FileOutcome RandomAccessFile::WriteAt(uint64_t offset, std::string_view bytes) const {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = files::WriteAt(static_cast<int>(handle_), bytes.data() + done, bytes.size() - done,
+                                           static_cast<off_t>(offset + done));
+    if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
+    if (written <= 0) return FileOutcome::kFailed;
+    done += static_cast<size_t>(written);
+  }
+  return FileOutcome::kDone;
+}
+
+FileOutcome RandomAccessFile::SyncData() const { return Outcome(files::SyncData(static_cast<int>(handle_)) == 0); }
+
+FileOutcome RandomAccessFile::State(FileState* state) const {
+  struct stat st;
+  if (fstat(static_cast<int>(handle_), &st) != 0) return FileOutcome::kFailed;
+  *state = StateOfStat(st);
+  return FileOutcome::kDone;
+}
+
+FileOutcome RandomAccessFile::Close() {
+  if (handle_ < 0) return FileOutcome::kDone;
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  return Outcome(files::Close(fd) == 0);
+}
+
+FileOutcome RemoveFile(const std::string& path) {
+  return files::Remove(path.c_str()) == 0 ? FileOutcome::kDone : OpenFailure();
+}
+
+}  // namespace zrsched

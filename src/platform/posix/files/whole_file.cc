@@ -1,0 +1,76 @@
+#include "platform/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <memory>
+
+#include "platform/group_access.h"
+#include "platform/posix/files/descriptor.h"
+#include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/file_support.h"
+
+namespace zrsched {
+namespace {
+
+// Writes the replacement of path, durable, under its fixed name.
+bool WriteReplacement(const std::string& replacement, std::string_view bytes, FilePermissions mode) {
+  // A replacement left by an interrupted writer may belong to another
+  // account or be a link: it is removed, never reused.
+  if (files::Remove(replacement.c_str()) != 0 && errno != ENOENT) return false;
+  Descriptor fd(files::Open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return fd.get() >= 0 && RestrictToSchedulerGroup(fd.get(), mode) && WriteAll(fd.get(), bytes) &&
+         files::Sync(fd.get()) == 0 && fd.Close();
+}
+
+}  // namespace
+
+FileOutcome RenameWithoutReplacing(const std::string& path, const std::string& target) {
+  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return FileOutcome::kDone;
+  return OpenFailure();
+}
+
+int64_t FileClockNow() {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return Nanoseconds(now);
+}
+
+FileOutcome StateOfFile(const std::string& path, FileState* state) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return OpenFailure();
+  *state = StateOfStat(st);
+  return FileOutcome::kDone;
+}
+
+FileOutcome ScanFile(const std::string& path, size_t block_size,
+                     const std::function<bool(std::string_view block)>& consume) {
+  const Descriptor fd(files::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return OpenFailure();
+  const auto block = std::make_unique_for_overwrite<char[]>(block_size);
+  for (off_t at = 0;;) {
+    const ssize_t got = files::ReadAt(fd.get(), block.get(), block_size, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return FileOutcome::kFailed;
+    if (got == 0 || !consume(std::string_view(block.get(), static_cast<size_t>(got)))) return FileOutcome::kDone;
+    at += got;
+  }
+}
+
+FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, FilePermissions mode) {
+  const std::string replacement = ReplacementPath(path);
+  if (!WriteReplacement(replacement, bytes, mode) || files::Rename(replacement.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    files::Remove(replacement.c_str());
+    errno = error;
+    return OpenFailure() == FileOutcome::kNotPermitted ? FileOutcome::kNotPermitted : FileOutcome::kFailed;
+  }
+  // The new name is in place; it is the change only once the folder holding
+  // it is on disk.
+  return SyncFolderOf(path) ? FileOutcome::kDone : FileOutcome::kFailed;
+}
+
+}  // namespace zrsched

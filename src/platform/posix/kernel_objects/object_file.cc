@@ -1,0 +1,219 @@
+#include "platform/posix/kernel_objects/object_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+
+#include "platform/kernel_objects.h"
+#include "platform/posix/files/descriptor.h"
+#include "platform/posix/files/state_checks.h"
+#include "platform/posix/system/posix_error.h"
+
+namespace zrsched {
+namespace {
+
+constexpr DWORD kObjectMagic = 0x424F4B5A;  // "ZKOB"
+constexpr mode_t kObjectFileMode = 0660;
+
+// Owner and group only, whatever the umask; the namespace directory passes
+// the scheduler group on to every file made in it. A file that another
+// account made stays as it is (only its owner may change it).
+void RestrictToOwnerAndGroup(int fd) { (void)fchmod(fd, kObjectFileMode); }
+
+// The exclusive lock on "<directory>/.lock" that serialises every creation
+// and opening of the namespace's objects.
+class NamespaceLock {
+ public:
+  explicit NamespaceLock(const std::string& directory) : path_(directory + "/.lock") {
+    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode);
+    if (fd_ < 0) {
+      error_ = ErrorFromErrno(errno);
+      return;
+    }
+    RestrictToOwnerAndGroup(fd_);
+    error_ = CheckStateEntry(fd_, path_, StateEntry::kFile);
+    if (error_ != ERROR_SUCCESS) {
+      close(std::exchange(fd_, -1));
+      return;
+    }
+    while (flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        error_ = ErrorFromErrno(errno);
+        close(std::exchange(fd_, -1));
+        return;
+      }
+    }
+  }
+  NamespaceLock(const NamespaceLock&) = delete;
+  NamespaceLock& operator=(const NamespaceLock&) = delete;
+  ~NamespaceLock() {
+    if (fd_ >= 0) close(fd_);  // closing drops the lock
+  }
+  bool held() const { return fd_ >= 0; }
+  // Why the lock is not held.
+  DWORD error() const { return error_; }
+
+ private:
+  std::string path_;
+  int fd_;
+  DWORD error_ = ERROR_SUCCESS;
+};
+
+// Takes or changes this descriptor's lock on the object's first byte without
+// waiting; false when another holder's lock is in the way.
+bool TrySetHoldLock(int fd, short type) {
+  struct flock range = {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = 0;
+  range.l_len = 1;
+  return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
+
+void* MapFirstPage(int fd) {
+  void* page = mmap(nullptr, kObjectPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return page == MAP_FAILED ? nullptr : page;
+}
+
+// Overwrites the file with zeros where it stands; cheaper than emptying and
+// regrowing it for the small objects that are made again and again.
+bool Zero(int fd, size_t size) {
+  static const char zeros[kObjectPageSize] = {};
+  for (size_t offset = 0; offset < size; offset += sizeof zeros) {
+    const size_t length = std::min(sizeof zeros, size - offset);
+    if (pwrite(fd, zeros, length, static_cast<off_t>(offset)) != static_cast<ssize_t>(length)) return false;
+  }
+  return true;
+}
+
+// Gives the file its size, all zeros.
+bool Resize(int fd, unsigned long long data_size, DWORD* error) {
+  constexpr unsigned long long kZeroInPlaceLimit = 1 << 20;
+  const unsigned long long size = kObjectPageSize + data_size;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && static_cast<unsigned long long>(status.st_size) == size &&
+      size <= kZeroInPlaceLimit && Zero(fd, size)) {
+    return true;
+  }
+  if (ftruncate(fd, 0) == 0 && ftruncate(fd, static_cast<off_t>(size)) == 0) return true;
+  *error = ErrorFromErrno(errno);
+  return false;
+}
+
+void Prepare(void* page, DWORD kind, unsigned long long data_size, const ObjectFile::Initializer& initialize) {
+  auto* header = static_cast<ObjectFileHeader*>(page);
+  header->kind = kind;
+  header->data_size = data_size;
+  initialize(static_cast<char*>(page) + kObjectStateOffset);
+  header->magic = kObjectMagic;
+}
+
+bool IsObjectOfKind(int fd, const void* page, DWORD kind) {
+  struct stat status;
+  if (fstat(fd, &status) != 0) return false;
+  const auto* header = static_cast<const ObjectFileHeader*>(page);
+  return header->magic == kObjectMagic && header->kind == kind &&
+         header->data_size <= static_cast<size_t>(status.st_size) - kObjectPageSize;
+}
+
+bool IsLongEnough(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && static_cast<size_t>(status.st_size) >= kObjectPageSize;
+}
+
+ino_t InodeOf(int fd) {
+  struct stat status;
+  return fstat(fd, &status) == 0 ? status.st_ino : 0;
+}
+
+}  // namespace
+
+ObjectFile::ObjectFile(int fd, ino_t id, void* page) : fd_(fd), id_(id), page_(page) {}
+
+std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& directory, const std::string& file_name,
+                                                     DWORD kind, unsigned long long data_size,
+                                                     const Initializer& initialize, bool* created, DWORD* error) {
+  NamespaceLock lock(directory);
+  if (!lock.held()) {
+    *error = lock.error();
+    return nullptr;
+  }
+  const std::string path = directory + "/" + file_name;
+  Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode));
+  if (fd.get() < 0) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  *error = CheckStateEntry(fd.get(), path, StateEntry::kFile);
+  if (*error != ERROR_SUCCESS) return nullptr;
+  *created = TrySetHoldLock(fd.get(), F_WRLCK);
+  if (*created) {
+    RestrictToOwnerAndGroup(fd.get());
+    if (!Resize(fd.get(), data_size, error)) return nullptr;
+  }
+  if (!TrySetHoldLock(fd.get(), F_RDLCK) || !IsLongEnough(fd.get())) {
+    *error = *created ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  if (*created) Prepare(page, kind, data_size, initialize);
+  if (!IsObjectOfKind(fd.get(), page, kind)) {
+    munmap(page, kObjectPageSize);
+    *error = ERROR_INVALID_HANDLE;  // the name belongs to an object of another kind
+    return nullptr;
+  }
+  const ino_t id = InodeOf(fd.get());
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id, page));
+}
+
+std::unique_ptr<ObjectFile> ObjectFile::CreateUnnamed(DWORD kind, unsigned long long data_size,
+                                                      const Initializer& initialize, DWORD* error) {
+  Descriptor fd(memfd_create("zrsched-object", MFD_CLOEXEC));
+  if (fd.get() < 0) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  if (!Resize(fd.get(), data_size, error)) return nullptr;
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  Prepare(page, kind, data_size, initialize);
+  const ino_t id = InodeOf(fd.get());
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id, page));
+}
+
+std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
+  // The duplicate shares the open file description, and with it the hold
+  // lock, which the system keeps until the last descriptor of the
+  // description is closed: either hold alone keeps the object alive.
+  Descriptor fd(fcntl(fd_, F_DUPFD_CLOEXEC, 0));
+  if (fd.get() < 0) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  void* page = MapFirstPage(fd.get());
+  if (!page) {
+    *error = ErrorFromErrno(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<ObjectFile>(new ObjectFile(fd.Release(), id_, page));
+}
+
+ObjectFile::~ObjectFile() {
+  if (!keep_page_mapped_) munmap(page_, kObjectPageSize);
+  close(fd_);  // drops the hold
+}
+
+}  // namespace zrsched

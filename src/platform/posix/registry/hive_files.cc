@@ -1,0 +1,148 @@
+#include "platform/posix/registry/hive_files.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/environment_setting.h"
+#include "platform/posix/files/state_checks.h"
+#include "platform/posix/files/state_dir.h"
+#include "platform/win_errors.h"
+
+namespace zrsched {
+namespace {
+
+constexpr mode_t kMachineDirMode = 02775;
+constexpr mode_t kMachineFileMode = 0660;
+constexpr mode_t kUsersDirMode = 01777;
+constexpr mode_t kUserDirMode = 0700;
+constexpr mode_t kUserFileMode = 0600;
+
+bool StateDirectoryIsSet() { return EnvironmentSetting("ZRSCHED_STATE_DIR") != nullptr; }
+
+std::string HomeOfEffectiveUser() {
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir) {
+    return found->pw_dir;
+  }
+  const char* home = EnvironmentSetting("HOME");
+  return home ? home : "/";
+}
+
+std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
+std::string UsersDirectory() { return RegistryDirectory() + "/users"; }
+
+// mkdir -p for the parents that the registry does not own; they get 0755.
+void MakeParents(const std::string& dir) {
+  for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
+    mkdir(dir.substr(0, slash).c_str(), 0755);
+  }
+}
+
+// Creates dir with exactly that mode (whatever the umask) when missing.
+void MakeDirectory(const std::string& dir, mode_t mode, gid_t group) {
+  MakeParents(dir);
+  if (mkdir(dir.c_str(), mode & 0777) != 0) return;
+  if (group != static_cast<gid_t>(-1) && chown(dir.c_str(), static_cast<uid_t>(-1), group) != 0) {
+    // Not a member of the scheduler group: the directory keeps ours.
+  }
+  chmod(dir.c_str(), mode);
+}
+
+bool IsPrivateDirectoryOfCaller(const std::string& dir) {
+  struct stat info;
+  return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+LONG CreateFileIfMissing(const std::string& path, mode_t mode, gid_t group) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  const bool restricted = fchmod(fd, mode) == 0;
+  if (group != static_cast<gid_t>(-1) && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
+    // Not a member of the scheduler group: the file keeps ours.
+  }
+  close(fd);
+  return restricted ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+// The machine hive's directory, with the directory in which every user may
+// make a private directory for a user hive.
+void MakeRegistryDirectories() {
+  MakeDirectory(RegistryDirectory(), kMachineDirMode, SchedulerGroup());
+  MakeDirectory(UsersDirectory(), kUsersDirMode, static_cast<gid_t>(-1));
+}
+
+LONG CheckFolders(std::initializer_list<std::string> folders) {
+  for (const std::string& folder : folders) {
+    const DWORD result = CheckStateDirectory(folder);
+    if (result != ERROR_SUCCESS) return result == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  }
+  return ERROR_SUCCESS;
+}
+
+// Hives made before the hive was closed to everyone else are closed now, by
+// their owner.
+void CloseToOthers(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && (status.st_mode & 07) && status.st_uid == geteuid()) {
+    (void)fchmod(fd, status.st_mode & 07770);
+  }
+}
+
+}  // namespace
+
+std::string RegistryDirectory() { return StateDirectory() + "/registry"; }
+
+std::string HiveFilePath(Hive hive) {
+  if (hive == Hive::kLocalMachine) return RegistryDirectory() + "/machine.db";
+  if (StateDirectoryIsSet()) return UsersDirectory() + "/" + std::to_string(geteuid()) + "/user.db";
+  return HomeOfEffectiveUser() + "/.local/share/zrsched/registry/user.db";
+}
+
+std::string PublishedHivePath() { return RegistryDirectory() + "/machine.public.db"; }
+
+bool HiveEntryExists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+bool CallerMayWriteHive(const std::string& path) {
+  return faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+         (!HiveEntryExists(path) || faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0);
+}
+
+LONG PrepareHiveFile(Hive hive, const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  if (hive == Hive::kLocalMachine || StateDirectoryIsSet()) MakeRegistryDirectories();
+  if (hive == Hive::kLocalMachine) return CreateFileIfMissing(path, kMachineFileMode, SchedulerGroup());
+  MakeDirectory(dir, kUserDirMode, static_cast<gid_t>(-1));
+  if (!IsPrivateDirectoryOfCaller(dir)) return ERROR_ACCESS_DENIED;
+  return CreateFileIfMissing(path, kUserFileMode, static_cast<gid_t>(-1));
+}
+
+LONG CheckHiveFolders(Hive hive, const std::string& path) {
+  if (hive == Hive::kLocalMachine) return CheckFolders({StateDirectory(), RegistryDirectory()});
+  if (!StateDirectoryIsSet()) return IsPrivateDirectoryOfCaller(DirectoryOf(path)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  const LONG shared = CheckFolders({StateDirectory(), RegistryDirectory(), UsersDirectory()});
+  if (shared != ERROR_SUCCESS) return shared;
+  return IsPrivateDirectoryOfCaller(DirectoryOf(path)) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+LONG CheckHiveFile(Hive hive, const std::string& path) {
+  DWORD error = ERROR_SUCCESS;
+  const int fd = OpenStateEntry(path, StateEntry::kFile, &error);
+  if (fd < 0) return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  if (hive == Hive::kLocalMachine && path == HiveFilePath(hive)) CloseToOthers(fd);
+  close(fd);
+  return ERROR_SUCCESS;
+}
+
+}  // namespace zrsched

@@ -1,0 +1,196 @@
+#include "store/last_run/last_run_file.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/group_access.h"
+#include "platform/random_access_file.h"
+#include "platform/whole_file.h"
+#include "store/last_run/copy.h"
+#include "store/last_run/journal.h"
+#include "store/last_run/little_endian.h"
+#include "store/last_run/lookup.h"
+#include "store/last_run/records.h"
+#include "store/last_run/recovery.h"
+#include "store/store_frame.h"
+#include "zrsched/config_store.h"
+
+namespace zrsched {
+namespace {
+
+constexpr size_t kRecordBytes = kLastRunRecordBytes;
+constexpr int32_t kNoLastRunValue = -1;
+
+// The records a rewrite starts from: none without a file. A file that
+// exists but may not be read is a failure: treating it as missing would
+// let the rewrite drop every other task's record.
+std::optional<std::string> RecordBytesToRewrite() {
+  std::string bytes;
+  switch (ReadRecordBytes(&bytes)) {
+    case FileOutcome::kDone:
+      return bytes;
+    case FileOutcome::kMissing:
+      return std::nullopt;
+    default:
+      ThrowGeneralFailure();
+  }
+}
+
+// Takes every record of nIdTask out of bytes, whole records; false when
+// there was none.
+bool EraseRecordsOf(std::string& bytes, unsigned int nIdTask) {
+  size_t kept = 0;
+  for (size_t at = 0; at < bytes.size(); at += kRecordBytes) {
+    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) == nIdTask) continue;
+    if (kept != at) bytes.replace(kept, kRecordBytes, bytes, at, kRecordBytes);
+    kept += kRecordBytes;
+  }
+  const bool erased = kept != bytes.size();
+  bytes.resize(kept);
+  return erased;
+}
+
+// Replaces the file by the records' bytes. A rewrite that fails leaves the
+// file as it was.
+void RewriteRecords(std::string_view bytes) {
+  if (ReplaceWholeFile(LastRunPath(), bytes, kSchedulerReadWrite) != FileOutcome::kDone) ThrowGeneralFailure();
+}
+
+// The change that puts record, nIdTask's, into the file holding bytes: the
+// first record of the task is replaced, else the record is appended after
+// the last whole one (over a cut one).
+JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned int nIdTask,
+                      const std::string& record) {
+  const size_t at = FirstRecordAt(bytes, nIdTask);
+  if (at == std::string_view::npos) {
+    return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", record};
+  }
+  return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), record};
+}
+
+// The change that puts record, nIdTask's, into the file in place of the
+// record the process's copy of the file gives as the task's first, when
+// the file still holds it there.
+std::optional<JournalEntry> ChangeThroughCopy(const std::string& path, const LastRunContents& contents,
+                                              unsigned int nIdTask, const std::string& record) {
+  CopiedRecord copied;
+  std::string held;
+  if (!FindInLastRunCopy(path, contents.state, nIdTask, &copied) || !copied.offset ||
+      !TaskRecordAt(contents.file, *copied.offset, nIdTask, &held)) {
+    return std::nullopt;
+  }
+  return JournalEntry{contents.state.device, contents.state.inode, *copied.offset, false, held, record};
+}
+
+// The change that puts record, nIdTask's, into the file: through the
+// process's copy, else found in the file's bytes.
+JournalEntry ChangeFor(const std::string& path, LastRunContents& contents, unsigned int nIdTask,
+                       const std::string& record) {
+  if (std::optional<JournalEntry> change = ChangeThroughCopy(path, contents, nIdTask, record)) return *change;
+  CheckFileCall(ReadLastRunBytes(&contents));
+  return ChangeOf(contents.bytes, contents.state, nIdTask, record);
+}
+
+// Brings the process's copy of the file along with the change just made,
+// the file now being in state after; a copy that cannot follow is taken
+// again from the file's bytes, when they were read. The change is made
+// whatever becomes of the copy: one left behind for want of memory no
+// longer matches the file and is not used.
+void FollowChange(const std::string& path, const LastRunContents& contents, const JournalEntry& change,
+                  const FileState& after) {
+  try {
+    const LastRunRecord record = DecodeRecords(change.new_bytes).front();
+    if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
+      return;
+    }
+    std::string bytes = contents.bytes;
+    bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
+    bytes.replace(change.offset, kRecordBytes, change.new_bytes);
+    KeepLastRunCopy(path, after, false, DecodeRecords(bytes));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Makes the change in the file, in place, once the journal holds it
+// durably, and stamps the journal with the file's state then, also
+// answered (none when it could not be told or nothing was written). A full
+// journal starts again once the file is synced.
+std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState journal_state,
+                                      LastRunJournal& journal, const JournalEntry& change) {
+  if (change.old_bytes == change.new_bytes) return std::nullopt;
+  if (journal_state != JournalState::kOpen) {
+    CheckFileCall(journal.Create(LastRunPath()));
+  } else if (journal.full()) {
+    CheckFileCall(file.SyncData());
+    journal.StartAgain();
+  }
+  CheckFileCall(journal.Append(change));
+  CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
+  FileState written;
+  if (file.State(&written) != FileOutcome::kDone) return std::nullopt;
+  journal.Stamp(written);
+  return written;
+}
+
+// The last-run time of a task that has never run, as a new task holds it.
+CTime NeverRunTime() { return CTaskConfig().LastRunTime; }
+
+}  // namespace
+
+void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
+  const std::string path = LastRunPath();
+  LastRunContents contents;
+  const FileOutcome opened = OpenLastRunContents(path, &contents);
+  if (opened != FileOutcome::kMissing) CheckFileCall(opened);
+  LastRunJournal journal;
+  const JournalState journal_state =
+      CompleteLastRunJournal(path, &journal, opened == FileOutcome::kDone ? &contents : nullptr);
+  const std::string written = EncodeRecords({{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}});
+  if (opened == FileOutcome::kMissing) return RewriteRecords(written);
+  const JournalEntry change = ChangeFor(path, contents, nIdTask, written);
+  if (const std::optional<FileState> after = WriteInPlace(contents.file, journal_state, journal, change)) {
+    FollowChange(path, contents, change, *after);
+  }
+  CheckFileCall(contents.file.Close());
+}
+
+void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
+  // A journal that may not be opened protects a file that may not be
+  // opened either, which a reader takes for no file.
+  LastRunJournal journal;
+  CompleteLastRunJournal(LastRunPath(), &journal);
+  std::optional<LastRunRecord> record;
+  // A file that may not be opened is, to a reader, no file at all.
+  if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) return;
+  if (record) {
+    task.LastRunTime = record->LastRunTime;
+    task.LastRunValue = record->LastRunValue;
+  } else {
+    task.LastRunTime = NeverRunTime();
+    task.LastRunValue = kNoLastRunValue;
+  }
+}
+
+void DeleteTaskLRI(unsigned int nIdTask) {
+  LastRunJournal journal;
+  const JournalState journal_state = CompleteLastRunJournal(LastRunPath(), &journal);
+  if (journal_state == JournalState::kNotPermitted) ThrowGeneralFailure();
+  std::optional<std::string> bytes = RecordBytesToRewrite();
+  if (!bytes || !EraseRecordsOf(*bytes, nIdTask)) return;
+  RewriteRecords(*bytes);
+  // The new file holds, durably, every change the journal protected, and
+  // is no longer the file its entries name.
+  if (journal_state == JournalState::kOpen) CheckFileCall(journal.Remove());
+}
+
+}  // namespace zrsched
+
+unsigned int ConfigWriteTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
+  return zrsched::RunStoreOperation([&] {
+    zrsched::WriteTaskLRI(task, nIdTask);
+    return zrsched::kStoreSuccess;
+  });
+}
