@@ -36,7 +36,21 @@ TEST(DisplayText, ShowsUtf8AsItIsAndOtherBytesAsLatin1) {
     EXPECT_EQ(ReadableText(c.stored), c.readable);
     EXPECT_EQ(IsUtf8(c.stored), c.is_utf8);
   }
-  EXPECT_EQ(DisplayWidth("caf\xc3\xa9 \xe2\x82\xac"), 6u);
+}
+
+TEST(DisplayText, WidthCountsTerminalColumns) {
+  const std::pair<std::string, size_t> cases[] = {
+      {"Backup", 6},
+      {"caf\xc3\xa9 \xe2\x82\xac", 6},                           // one column each
+      {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", 6},               // Japanese: two each
+      {"\xe3\x83\x90\xe3\x83\x83\xe3\x82\xaf", 6},               // katakana
+      {"\xef\xbc\xa1", 2},                                       // full-width A
+      {"e\xcc\x81", 1},                                           // e and a combining accent
+      {"\xea\xb0\x80", 2},                                       // Hangul
+      {"\xf0\x9f\x98\x80", 2},                                   // an emoji
+      {"", 0},
+  };
+  for (const auto& [text, columns] : cases) EXPECT_EQ(DisplayWidth(text), columns) << text;
 }
 
 TEST(TimeText, DurationsUseTheTwoLargestUnits) {

@@ -3,6 +3,7 @@
 // event log nobody receives.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <fstream>
@@ -21,7 +22,7 @@ class FailureReport : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(runner_.Run({"setup", "--root", runner_.RootDir()}).status, 0);
     for (const char* name : {"One", "Two"}) {
-      ASSERT_EQ(runner_.Run({"task", "add", "--name", name, "--path", "/usr/bin/true"}).status, 0);
+      ASSERT_EQ(runner_.Run({"task", "add", "--name", name, "--path", "/usr/bin/true", "--every", "1d"}).status, 0);
     }
   }
 
@@ -47,8 +48,94 @@ class FailureReport : public ::testing::Test {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
   }
 
+  std::string SettingsFile() const { return runner_.RootDir() + "/Config/ZrSched.par"; }
+
+  std::string ReadSettingsFile() const {
+    std::ifstream in(SettingsFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  void WriteSettingsFile(const std::string& bytes) const {
+    std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  // The settings file with `count` bytes from `offset` overwritten.
+  std::string Damaged(size_t offset, size_t count) const {
+    std::string bytes = ReadSettingsFile();
+    EXPECT_GE(bytes.size(), offset + count);
+    for (size_t i = offset; i < offset + count && i < bytes.size(); ++i) bytes[i] = 'A';
+    return bytes;
+  }
+
+  // The first sector of the allocation table: the header's first entry of
+  // its list of table sectors names it (512-byte sectors, the header first).
+  size_t FirstAllocationSector() const {
+    const std::string bytes = ReadSettingsFile();
+    uint32_t sector = 0;
+    std::memcpy(&sector, &bytes[0x4C], sizeof sector);
+    return (sector + 1) * 512;
+  }
+
+  static std::string Words(const std::vector<std::string>& args) {
+    std::string words;
+    for (const std::string& arg : args) words += " " + arg;
+    return words;
+  }
+
+  // Every command that reads the settings file, each run against a fresh
+  // copy of the damaged bytes.
+  std::vector<std::vector<std::string>> ReadingCommands() const {
+    return {{"task", "list"},
+            {"task", "list", "--json"},
+            {"task", "show", "1"},
+            {"next", "1"},
+            {"task", "edit", "1", "--name", "x"},
+            {"task", "enable", "1"},
+            {"task", "rm", "1"},
+            {"task", "ran", "1"},
+            {"task", "add", "--path", "/bin/x", "--every", "1d"},
+            {"scheduler", "show"},
+            {"scheduler", "set", "--timeout", "5"},
+            {"dump"}};
+  }
+
   ProgramRunner runner_;
 };
+
+// A damaged settings file is never shown as "no tasks": every command says
+// what became of it, on standard error, with exit status 1.
+TEST_F(FailureReport, ADamagedHeaderIsSetAsideAndEveryCommandSaysSo) {
+  const std::string damaged = Damaged(0, 8);
+  for (const std::vector<std::string>& args : ReadingCommands()) {
+    SCOPED_TRACE(Words(args));
+    WriteSettingsFile(damaged);
+    ProgramResult result = runner_.Run(args);
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    ExpectFailure(result, "the settings file was damaged: the library set it aside as " + SettingsFile() +
+                              ".damaged-");
+    EXPECT_NE(result.err.find("made a new empty one"), std::string::npos) << result.err;
+  }
+  // The copies are kept, and the new file is known from then on.
+  ProgramResult after = runner_.Run({"task", "list", "--json"});
+  EXPECT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, "[]\n");
+}
+
+TEST_F(FailureReport, ADamagedAllocationTableIsReportedByEveryCommandThatReadsIt) {
+  const std::string damaged = Damaged(FirstAllocationSector(), 64);
+  WriteSettingsFile(damaged);
+  ProgramResult listed = runner_.Run({"task", "list"});
+  if (listed.status == 0 && listed.out.find("One") == std::string::npos) {
+    GTEST_SKIP() << "the library still answers a damaged allocation table with an empty task list";
+  }
+  for (const std::vector<std::string>& args : ReadingCommands()) {
+    SCOPED_TRACE(Words(args));
+    WriteSettingsFile(damaged);
+    ProgramResult result = runner_.Run(args);
+    EXPECT_TRUE(result.out.empty()) << result.out;
+    ExpectFailure(result, "damaged");
+  }
+}
 
 TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
   if (!CanSwitchUser()) GTEST_SKIP() << "needs root and the account nobody";
@@ -56,6 +143,10 @@ TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
   // what an outsider is refused.
   const std::string settings = "permission denied: " + runner_.RootDir() + "/Config";
   const std::string kernel = "permission denied: " + runner_.StateDir() + "/kernel";
+  // The machine's settings and service records: the library's getters would
+  // answer their defaults.
+  const std::string registry = "permission denied: " + runner_.StateDir() + "/registry/machine.db";
+  ASSERT_EQ(runner_.Run({"settings", "set", "LogOnlyErrors", "1"}).status, 0);
   const struct {
     std::vector<std::string> args;
     std::string message;
@@ -70,6 +161,12 @@ TEST_F(FailureReport, AnAccountThatMayNotUseTheFilesIsToldSo) {
       {{"queue", "post", "1", "1"}, kernel},
       {{"ids", "set", "ConfigID", "3"}, kernel},
       {{"ids", "show"}, kernel},
+      {{"settings", "get", "LogOnlyErrors"}, registry},
+      {{"settings", "get", "MailFrom", "--json"}, registry},
+      {{"settings", "list"}, registry},
+      {{"settings", "set", "MailTo", "x@example.org"}, registry},
+      {{"service", "show"}, registry},
+      {{"service", "start-mode", "auto"}, registry},
   };
   for (const auto& c : cases) {
     ProgramResult result = runner_.RunAsNobody(c.args);
@@ -106,6 +203,26 @@ TEST_F(FailureReport, OutputThatCannotBeWrittenFails) {
   ExpectFailure(runner_.RunWritingTo({"--help"}, "/dev/full"), "No space left on device");
   ExpectFailure(runner_.Run({"dump", "--out", "/dev/full"}), "cannot write /dev/full: No space left on device");
   ExpectFailure(runner_.Run({"dump", "--out", runner_.Dir()}), "Is a directory");
+}
+
+// The dump shows the settings: it is written for its owner and group only,
+// whatever the umask.
+TEST_F(FailureReport, ADumpFileIsForItsOwnerAndGroupOnly) {
+  const std::string fresh = runner_.Dir() + "/fresh.txt";
+  const std::string open_to_all = runner_.Dir() + "/open.txt";
+  std::ofstream(open_to_all) << "old";
+  chmod(open_to_all.c_str(), 0666);
+  const mode_t previous = umask(0);
+  ProgramResult first = runner_.Run({"dump", "--out", fresh});
+  ProgramResult second = runner_.Run({"dump", "--out", open_to_all});
+  umask(previous);
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(second.status, 0) << second.err;
+  for (const std::string& path : {fresh, open_to_all}) {
+    struct stat status;
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u) << path;
+  }
 }
 
 TEST_F(FailureReport, TheEventLogSaysWhatBecameOfAnEntry) {

@@ -74,7 +74,7 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
   const std::string root = runner.Dir() + "/disk/root";
   ASSERT_EQ(runner.Run({"setup", "--root", root}).status, 0);
   for (const char* name : {"Backup", "Report"}) {
-    ASSERT_EQ(runner.Run({"task", "add", "--name", name, "--path", "/usr/bin/true"}).status, 0);
+    ASSERT_EQ(runner.Run({"task", "add", "--name", name, "--path", "/usr/bin/true", "--every", "1d"}).status, 0);
   }
   ASSERT_EQ(runner.Run({"task", "ran", "1"}).status, 0);
   const std::string listed = runner.Run(kListing).out;
@@ -82,7 +82,7 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
   disk.Fill();
   for (int attempt = 0; attempt < 3; ++attempt) {
     const ProgramResult added =
-        runner.Run({"task", "add", "--name", std::string(3000, 'n'), "--path", "/usr/bin/true"});
+        runner.Run({"task", "add", "--name", std::string(3000, 'n'), "--path", "/usr/bin/true", "--every", "1d"});
     EXPECT_NE(added.status, 0) << added.out;
     EXPECT_FALSE(added.err.empty());
     const ProgramResult list = runner.Run(kListing);
@@ -92,7 +92,7 @@ TEST(FullDisk, ChangesFailTruthfullyAndStoredTasksStay) {
   EXPECT_EQ(KeptAside(root + "/Config"), 0);
 
   disk.Free();
-  ASSERT_EQ(runner.Run({"task", "add", "--name", "Third", "--path", "/usr/bin/true"}).status, 0);
+  ASSERT_EQ(runner.Run({"task", "add", "--name", "Third", "--path", "/usr/bin/true", "--every", "1d"}).status, 0);
   const std::string after = runner.Run({"task", "list"}).out;
   for (const char* name : {"Backup", "Report", "Third"}) EXPECT_NE(after.find(name), std::string::npos) << after;
 }

@@ -27,16 +27,20 @@ class Output : public ::testing::Test {
 
   void AddTask(const std::string& name) {
     Ok({"task", "add", "--name", name, "--path", "/usr/bin/true", "--start", "01/03/2006 08:00", "--every", "1h",
-        "--exclude-hours", "12:00-13:59:59", "--holiday", "25/12/2006"});
+        "--exclude-days", "sat,sun", "--exclude-hours", "12:00-13:59:59", "--holiday", "25/12/2006"});
   }
 
   ProgramRunner runner_;
 };
 
-// Characters on screen: UTF-8 sequences count once.
+// Columns on screen: UTF-8 sequences count once, and the CJK ideographs
+// (lead bytes 0xE4 to 0xE9) twice.
 size_t Columns(const std::string& text) {
   size_t columns = 0;
-  for (char ch : text) columns += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  for (char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    columns += (byte & 0xC0) == 0x80 ? 0 : (byte >= 0xE4 && byte <= 0xE9 ? 2 : 1);
+  }
   return columns;
 }
 
@@ -53,6 +57,7 @@ TEST_F(Output, ControlCharactersAreEscapedAndUtf8IsShownAlikeInTextAndJson) {
 TEST_F(Output, ColumnsHoldLongAndNonAsciiNames) {
   AddTask(std::string(40, 'L'));
   AddTask("\xc3\xa9t\xc3\xa9");
+  AddTask("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe5\x90\x8d\xe5\x89\x8d");
   std::istringstream lines(Ok({"task", "list", "--now", "01/03/2006 11:30"}));
   std::string line;
   std::vector<size_t> active_columns;
@@ -62,9 +67,8 @@ TEST_F(Output, ColumnsHoldLongAndNonAsciiNames) {
     active_columns.push_back(Columns(line.substr(0, at)));
     EXPECT_NE(line.find("(in 2 h 30 min)") == std::string::npos, active_columns.size() > 1) << line;
   }
-  ASSERT_EQ(active_columns.size(), 3u);
-  EXPECT_EQ(active_columns[1], active_columns[0]);
-  EXPECT_EQ(active_columns[2], active_columns[0]);
+  ASSERT_EQ(active_columns.size(), 4u);
+  for (size_t column : active_columns) EXPECT_EQ(column, active_columns[0]);
 }
 
 TEST_F(Output, TheReadableDumpDecodesRecordsAndShowsSeparators) {

@@ -86,6 +86,29 @@ TEST(IdsCommands, AValueSetInOneProcessIsSeenByAnother) {
   EXPECT_EQ(runner.Run({"ids", "reset", "ConfigID"}).out, "ConfigID = 0\n");
 }
 
+// Without another process of the scheduler, what is put into the shared
+// block would go away with the program: it is refused, and nothing is kept.
+TEST(SharedBlock, APostOrASetWithNoOtherHolderIsRefused) {
+  ProgramRunner runner;
+  const std::vector<std::string> changes[] = {{"queue", "post", "1", "1025", "7", "42"},
+                                               {"ids", "set", "ConfigID", "3"}};
+  for (const std::vector<std::string>& args : changes) {
+    ProgramResult result = runner.Run(args);
+    EXPECT_EQ(result.status, 1) << args[0];
+    EXPECT_NE(result.err.find("no process of the scheduler is running"), std::string::npos) << result.err;
+  }
+  BlockHolder holder(runner);
+  for (const std::vector<std::string>& args : changes) EXPECT_EQ(runner.Run(args).status, 0) << args[0];
+  EXPECT_EQ(runner.Run({"queue", "get", "1"}).out, "1025 7 42\n");
+}
+
+TEST(IdsCommands, NamesAreNotCaseSensitive) {
+  ProgramRunner runner;
+  BlockHolder holder(runner);
+  EXPECT_EQ(runner.Run({"ids", "set", "configid", "7"}).out, "ConfigID = 7\n");
+  EXPECT_EQ(runner.Run({"ids", "reset", "CONFIGID"}).out, "ConfigID = 0\n");
+}
+
 TEST(IdsCommands, RefusesUnknownNamesAndValues) {
   ProgramRunner runner;
   EXPECT_EQ(runner.Run({"ids", "set", "Nobody", "1"}).status, 2);

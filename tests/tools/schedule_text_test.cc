@@ -16,6 +16,7 @@ TEST(ParsePeriod, ReadsUnitsInOrder) {
   const Case cases[] = {
       {"1h", 3600, "1h"}, {"1d2h30m", 95400, "1d2h30m"}, {"90m", 5400, "90m"},
       {"45s", 45, "45s"}, {"1D", 86400, "1d"},           {"0d1s", 1, "1s"},
+      {"1w", 604800, "7d"}, {"2w1d12h", 1339200, "15d12h"},
   };
   for (const Case& c : cases) {
     repeter_jour period = ParsePeriod(c.typed);
@@ -25,7 +26,7 @@ TEST(ParsePeriod, ReadsUnitsInOrder) {
 }
 
 TEST(ParsePeriod, RefusesWhatIsNotAPeriod) {
-  for (const char* typed : {"", "0h", "h", "1", "1h1d", "1h1h", "1w", "-1h", "1 h", "24856d", "1x"}) {
+  for (const char* typed : {"", "0h", "h", "1", "1h1d", "1h1h", "1d1w", "3551w", "-1h", "1 h", "24856d", "1x"}) {
     EXPECT_THROW(ParsePeriod(typed), UsageError) << typed;
   }
 }
@@ -38,6 +39,7 @@ TEST(ParseWeekDays, ReadsNamesAndNone) {
   EXPECT_EQ(week.CheckOutDay(4), 1);
   EXPECT_EQ(week.CheckOutDay(7), 0);
   for (const char* typed : {"", "sat,,sun", "sam", "sat;sun"}) EXPECT_THROW(ParseWeekDays(typed), UsageError) << typed;
+  EXPECT_EQ(WeekDaysText(OtherWeekDays(ParseWeekDays("mon,fri"))), "tue,wed,thu,sat,sun");
 }
 
 TEST(ParseHourSpan, ReadsSpansAcrossMidnight) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "program_runner.h"
+#include "support/scoped_tz.h"
 
 namespace zrcli_test {
 namespace {
@@ -30,7 +32,7 @@ TEST_F(TaskCommands, AddPrintsTheNewNumberAloneAndShowGivesEveryField) {
                 "--exclude-days", "sat,sun",  "--exclude-hours", "22:00-06:00",      "--holiday", "25/12/2006",
                 "--holiday",      "1/1/2007", "--inactive",      "--script"}),
             "1\n");
-  EXPECT_EQ(Ok({"task", "add", "--name", "Second", "--path", "/bin/second"}), "2\n");
+  EXPECT_EQ(Ok({"task", "add", "--name", "Second", "--path", "/bin/second", "--every", "1d"}), "2\n");
   std::string shown = Ok({"task", "show", "1"});
   for (const char* expected : {"Backup", "/usr/bin/backup", "--full", "01/03/2006 08:00:00", "every 1d2h30m", "sat,sun",
                                "22:00:00-06:00:00", "25/12/2006, 01/01/2007", "script"}) {
@@ -43,7 +45,8 @@ TEST_F(TaskCommands, AddPrintsTheNewNumberAloneAndShowGivesEveryField) {
 
 TEST_F(TaskCommands, EditChangesOnlyTheGivenFields) {
   Ok({"task", "add", "--name", "Report", "--path", "/bin/report", "--start", "01/03/2006 08:00", "--every", "1h"});
-  EXPECT_EQ(Ok({"task", "edit", "1", "--name", "Renamed", "--exclude-hours", "12:00-13:59:59"}), "task 1 changed\n");
+  EXPECT_EQ(Ok({"task", "edit", "1", "--name", "Renamed", "--exclude-hours", "12:00-13:59:59"}),
+            "task 1 changed: every 1h, from 01/03/2006 08:00:00; excluded: 12:00:00-13:59:59\n");
   std::string shown = Ok({"task", "show", "1"});
   EXPECT_NE(shown.find("Renamed"), std::string::npos);
   EXPECT_NE(shown.find("/bin/report"), std::string::npos);
@@ -64,19 +67,19 @@ TEST_F(TaskCommands, NextGivesTheFirstAllowedRun) {
 }
 
 TEST_F(TaskCommands, RanRecordsTheLastRunAndRmRemovesTheTask) {
-  Ok({"task", "add", "--name", "Once", "--path", "/bin/once"});
+  Ok({"task", "add", "--name", "Once", "--path", "/bin/once", "--start", "01/03/2006 08:00"});
   Ok({"task", "ran", "1", "--at", "02/03/2006 10:00:00", "--value", "-7"});
   std::string shown = Ok({"task", "show", "1"});
   EXPECT_NE(shown.find("02/03/2006 10:00:00, value -7"), std::string::npos) << shown;
   EXPECT_EQ(Ok({"task", "rm", "1"}), "task 1 removed\n");
   EXPECT_EQ(runner_.Run({"task", "show", "1"}).status, 1);
-  EXPECT_EQ(Ok({"task", "add", "--name", "Next", "--path", "/bin/next"}), "2\n");
+  EXPECT_EQ(Ok({"task", "add", "--name", "Next", "--path", "/bin/next", "--every", "1d"}), "2\n");
 }
 
 TEST_F(TaskCommands, PasswordsComeFromAFileAndAreNeverShown) {
   std::string file = runner_.Dir() + "/password";
   std::ofstream(file) << "s3cret-Word\n";
-  Ok({"task", "add", "--path", "/bin/backup", "--user", ".\\backup", "--password-file", file});
+  Ok({"task", "add", "--path", "/bin/backup", "--every", "1d", "--user", ".\\backup", "--password-file", file});
   std::string shown = Ok({"task", "show", "1"}) + Ok({"task", "show", "1", "--json"}) + Ok({"dump"});
   EXPECT_EQ(shown.find("s3cret-Word"), std::string::npos) << shown;
   EXPECT_NE(shown.find("\"password_set\":true"), std::string::npos);
@@ -117,7 +120,15 @@ TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
       {{"task", "edit", "1", "--password-file", "/nonexistent/file"}, 2, "cannot read the password file"},
       {{"task", "add", "--name", "No path"}, 2, "'--path' is required"},
       {{"task", "add", "--name", "--path", "/bin/x"}, 2, "not the option '--path'"},
-      {{"task", "add", "--path", "/bin/x", "--name", "caf\xe9"}, 2, "not valid UTF-8"},
+      {{"task", "add", "--path", "/bin/x", "--every", "1d", "--name", "caf\xe9"}, 2, "not valid UTF-8"},
+      {{"task", "add", "--path", "/bin/x"}, 2, "give the task a schedule"},
+      {{"task", "add", "--path", "/bin/x", "--once"}, 2, "give the task a schedule"},
+      {{"task", "edit", "1", "--exclude-days", ""}, 2, "no week days given"},
+      {{"task", "edit", "1", "--exclude-days", "sat,"}, 2, "an empty name in 'sat,'"},
+      {{"task", "edit", "1", "--on", "none"}, 2, "at least one week day"},
+      {{"task", "edit", "1", "--on", "mon", "--exclude-days", "sun"}, 2, "cannot be given together"},
+      {{"task", "edit", "1", "--every", "1d1w"}, 2, "w, d, h, m, s in that order"},
+      {{"next", "1", "--now", "2027-01-04T10:00:00+25:00"}, 2, "offset from UTC"},
       {{"task", "edit", "1"}, 2, "nothing to change"},
       {{"task", "edit", "1", "--remove-holiday", "01/01/2007"}, 2, "01/01/2007 is not in the list"},
       {{"task", "show", "0x1"}, 2, "decimal"},
@@ -132,6 +143,101 @@ TEST_F(TaskCommands, BadInputGetsAClearMessageAndChangesNothing) {
     EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
   }
   EXPECT_EQ(state(), before);
+}
+
+// A new task keeps every run it was asked for (no week-end exclusion unless
+// asked), and add and edit say in one line what they stored.
+TEST(TaskSchedules, NewTasksKeepEveryRunAndAddSaysWhatItStored) {
+  struct Case {
+    std::vector<std::string> options;  // of "task add", after --path
+    const char* schedule;              // on standard error after "task 1: "
+    const char* warning;               // "" for none
+  };
+  const Case cases[] = {
+      {{"--start", "15/03/2006 06:00", "--every-months", "1"},
+       "every 1 month, from 15/03/2006 06:00:00; excluded: none",
+       ""},
+      {{"--start", "01/03/2006 08:00", "--every", "1w"}, "every 7d, from 01/03/2006 08:00:00; excluded: none", ""},
+      {{"--start", "01/03/2006 08:00", "--every", "1d", "--on", "mon,fri"},
+       "every 1d, from 01/03/2006 08:00:00; excluded: tue,wed,thu,sat,sun",
+       ""},
+      {{"--start", "2027-01-02T10:00:00+01:00", "--exclude-days", "sat,sun", "--exclude-hours", "09:00-11:00",
+        "--holiday", "02/01/2027"},
+       "once at 02/01/2027 10:00:00; excluded: not applied (runs once): sat,sun; 09:00:00-11:00:00; 1 holiday",
+       ""},
+      {{"--start", "01/03/2006 08:00"},
+       "once at 01/03/2006 08:00:00; excluded: none",
+       "task 1 will never run: it runs once and its start has passed"},
+  };
+  ScopedTz paris("Europe/Paris");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.schedule);
+    ProgramRunner runner;
+    ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
+    std::vector<std::string> add = {"task", "add", "--path", "/bin/x"};
+    add.insert(add.end(), c.options.begin(), c.options.end());
+    ProgramResult added = runner.Run(add);
+    EXPECT_EQ(added.status, 0) << added.err;
+    EXPECT_EQ(added.out, "1\n");
+    EXPECT_NE(added.err.find(std::string("task 1: ") + c.schedule + "\n"), std::string::npos) << added.err;
+    EXPECT_EQ(added.err.find("warning") != std::string::npos, *c.warning != '\0') << added.err;
+    EXPECT_NE(added.err.find(c.warning), std::string::npos) << added.err;
+  }
+}
+
+TEST(TaskSchedules, AMonthlyTaskRunsEveryMonthOfTheYear) {
+  ProgramRunner runner;
+  ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
+  ASSERT_EQ(runner.Run({"task", "add", "--path", "/bin/x", "--start", "15/03/2026 06:00", "--every-months", "1"})
+                .status,
+            0);
+  ProgramResult runs = runner.Run({"next", "1", "--now", "01/01/2027 00:00", "--count", "13"});
+  ASSERT_EQ(runs.status, 0) << runs.err;
+  std::istringstream lines(runs.out);
+  int in_2027 = 0;
+  for (std::string line; std::getline(lines, line);) in_2027 += line.find("/2027 06:00:00") != std::string::npos;
+  EXPECT_EQ(in_2027, 12) << runs.out;
+}
+
+TEST(TaskSchedules, ExclusionsOfATaskThatRunsOnceAreShownAsNotApplied) {
+  ScopedTz paris("Europe/Paris");
+  ProgramRunner runner;
+  ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
+  // Saturday 2 January 2027, a holiday, inside the excluded hours: it runs.
+  ASSERT_EQ(runner
+                .Run({"task", "add", "--path", "/bin/x", "--start", "02/01/2027 10:00", "--exclude-days", "sat,sun",
+                      "--exclude-hours", "09:00-11:00", "--holiday", "02/01/2027"})
+                .status,
+            0);
+  const std::string now = "02/01/2027 09:00";
+  EXPECT_EQ(runner.Run({"next", "1", "--now", now}).out, "3600 02/01/2027 10:00:00\n");
+  EXPECT_NE(runner.Run({"task", "list", "--now", now}).out.find("not applied (runs once): sat,sun"),
+            std::string::npos);
+  EXPECT_NE(runner.Run({"task", "show", "1", "--now", now}).out.find("exclusions       not applied"),
+            std::string::npos);
+  EXPECT_NE(runner.Run({"task", "show", "1", "--json"}).out.find("\"exclusions_apply\":false"), std::string::npos);
+  // Made to repeat, the same exclusions apply, and edit says so.
+  ProgramResult edited = runner.Run({"task", "edit", "1", "--every", "1h"});
+  EXPECT_EQ(edited.out,
+            "task 1 changed: every 1h, from 02/01/2027 10:00:00; excluded: sat,sun; 09:00:00-11:00:00; 1 holiday\n");
+  EXPECT_NE(runner.Run({"task", "show", "1", "--json"}).out.find("\"exclusions_apply\":true"), std::string::npos);
+}
+
+// What the program prints as a moment, it reads back.
+TEST(TaskSchedules, NowAcceptsTheIsoTimeTheProgramPrints) {
+  ScopedTz paris("Europe/Paris");
+  ProgramRunner runner;
+  ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
+  ASSERT_EQ(runner.Run({"task", "add", "--path", "/bin/x", "--start", "01/03/2006 08:00", "--every", "1h"}).status,
+            0);
+  const std::string first = runner.Run({"next", "1", "--json", "--now", "04/01/2027 10:00"}).out;
+  const std::string iso = "2027-01-04T10:00:00+01:00";
+  ASSERT_NE(first.find(iso), std::string::npos) << first;
+  for (const std::string& typed : {iso, std::string("2027-01-04T09:00:00Z"), std::string("2027-01-04 04:00-0500")}) {
+    ProgramResult again = runner.Run({"next", "1", "--json", "--now", typed});
+    EXPECT_EQ(again.status, 0) << typed << ": " << again.err;
+    EXPECT_EQ(again.out, first) << typed;
+  }
 }
 
 TEST(TaskCommandsBeforeSetup, RefuseToWorkWithoutARootDirectory) {

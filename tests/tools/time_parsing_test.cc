@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "exit_status.h"
+#include "support/scoped_tz.h"
 
 namespace zrcli {
 namespace {
@@ -55,6 +56,24 @@ TEST(ParseDateTime, RefusesImpossibleAndMalformedTexts) {
     } catch (const UsageError& e) {
       EXPECT_NE(std::string(e.what()).find(c.complaint), std::string::npos) << c.typed << ": " << e.what();
     }
+  }
+}
+
+// A time with an offset from UTC, as the program prints moments, is the
+// same moment in local time.
+TEST(ParseDateTime, ReadsAnOffsetFromUtcIntoLocalTime) {
+  ScopedTz paris("Europe/Paris");
+  const GoodCase cases[] = {
+      {"2027-01-04T10:00:00+01:00", "04/01/2027 10:00:00"}, {"2027-01-04T09:00:00Z", "04/01/2027 10:00:00"},
+      {"2027-01-04T04:00-0500", "04/01/2027 10:00:00"},     {"2027-07-04T10:00:00+02:00", "04/07/2027 10:00:00"},
+      {"2027-01-04T23:30:00-01:00", "05/01/2027 01:30:00"}, {"04/01/2027 10:00+01", "04/01/2027 10:00:00"},
+  };
+  for (const GoodCase& c : cases) {
+    EXPECT_EQ(StartDateText(ParseDateTime(c.typed, "--now")), c.start_text) << c.typed;
+  }
+  for (const char* typed : {"2027-01-04T10:00:00+1:00", "2027-01-04T10:00:00+15:00", "2027-01-04T10:00:00+01:60",
+                            "2027-01-04T10:00:00+", "2037-12-31T23:30:00-01:00"}) {
+    EXPECT_THROW(ParseDateTime(typed, "--now"), UsageError) << typed;
   }
 }
 

@@ -31,6 +31,11 @@ std::optional<std::string> FileProblem(const std::filesystem::path& file) {
   return std::nullopt;
 }
 
+std::filesystem::path StateDir() {
+  const char* state = std::getenv("ZRSCHED_STATE_DIR");
+  return state != nullptr && *state != '\0' ? state : kDefaultStateDir;
+}
+
 }  // namespace
 
 std::string SettingsFilePath() {
@@ -43,10 +48,16 @@ std::string SettingsFilePath() {
 
 std::optional<std::string> SettingsFileProblem() { return FileProblem(SettingsFilePath()); }
 
+std::optional<std::string> MachineRegistryProblem() {
+  const std::filesystem::path hive = StateDir() / "registry" / "machine.db";
+  if (access(hive.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
+  return FileProblem(hive);
+}
+
+std::string SharedBlockPath() { return (StateDir() / "kernel" / kSharedBlockName).string(); }
+
 std::optional<std::string> SharedBlockProblem() {
-  const char* state = std::getenv("ZRSCHED_STATE_DIR");
-  const std::filesystem::path folder =
-      std::filesystem::path(state != nullptr && *state != '\0' ? state : kDefaultStateDir) / "kernel";
+  const std::filesystem::path folder = StateDir() / "kernel";
   if (access(folder.c_str(), R_OK | W_OK | X_OK) != 0 && errno == EACCES)
     return "permission denied: " + folder.string();
   return FileProblem(folder / kSharedBlockName);

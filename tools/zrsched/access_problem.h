@@ -16,6 +16,15 @@ std::string SettingsFilePath();
 // cannot read and change the settings file (or create it in its folder).
 std::optional<std::string> SettingsFileProblem();
 
+// The same for the machine part of the registry, which holds the host
+// settings and the service records; nothing while it does not exist yet
+// (every setting then has its default).
+std::optional<std::string> MachineRegistryProblem();
+
+// The file behind the shared block that holds the queues and the shared
+// identifiers.
+std::string SharedBlockPath();
+
 // The same for the shared block that holds the queues and the shared
 // identifiers, in the state directory's kernel-object folder.
 std::optional<std::string> SharedBlockProblem();

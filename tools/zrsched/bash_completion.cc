@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "help.h"
+#include "value_names.h"
 
 namespace zrcli {
 namespace {
@@ -44,6 +45,37 @@ std::string Pattern(const Command& command) {
   return command.words.size() > 1 ? "\"" + Joined(command.words) + "\"" : "\"" + command.words.front() + " \"*";
 }
 
+// The values of the operand that follows a command's words: case patterns
+// of "$1 $2" and their words.
+struct OperandValues {
+  const char* pattern;
+  std::vector<std::string> words;
+};
+
+std::vector<OperandValues> OperandValueTable() {
+  return {
+      {"\"service start-mode\"", {"auto", "demand"}},
+      {"\"settings get\"|\"settings set\"", SettingNames()},
+      {"\"ids set\"|\"ids reset\"", SharedIdNames()},
+      {"\"queue \"*", {"0", "1", "2", "3"}},
+  };
+}
+
+std::vector<std::string> WeekDayValues() {
+  std::vector<std::string> words = WeekDayWords();
+  words.push_back("none");
+  return words;
+}
+
+void PrintOperandValues(std::ostream& out) {
+  out << "  elif [[ $COMP_CWORD -eq 3 && $cur != -* ]]; then\n"
+      << "    case \"${COMP_WORDS[1]} ${COMP_WORDS[2]}\" in\n";
+  for (const OperandValues& values : OperandValueTable()) {
+    out << "      " << values.pattern << ") words=\"" << Joined(values.words) << "\" ;;\n";
+  }
+  out << "    esac\n";
+}
+
 }  // namespace
 
 void PrintBashCompletion(std::ostream& out) {
@@ -51,17 +83,21 @@ void PrintBashCompletion(std::ostream& out) {
   top.insert(top.end(), {"--help", "--version"});
   out << "# bash completion for zrsched, made by 'zrsched --bash-completion'\n"
       << "_zrsched() {\n"
-      << "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" words\n"
+      << "  local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\" words\n"
       << "  if [[ $COMP_CWORD -eq 1 ]]; then\n"
       << "    words=\"" << Joined(top) << "\"\n"
+      << "  elif [[ $prev == --exclude-days || $prev == --on ]]; then\n"
+      << "    words=\"" << Joined(WeekDayValues()) << "\"\n"
       << "  elif [[ $COMP_CWORD -eq 2 && $cur != -* ]]; then\n"
       << "    case \"${COMP_WORDS[1]}\" in\n";
   for (const std::string& group : Groups()) {
     std::vector<std::string> subcommands = Subcommands(group);
     if (!subcommands.empty()) out << "      " << group << ") words=\"" << Joined(subcommands) << "\" ;;\n";
   }
-  out << "    esac\n"
-      << "  elif [[ $cur == -* ]]; then\n"
+  out << "      log) words=\"" << Joined(EventTypeNames()) << "\" ;;\n"
+      << "    esac\n";
+  PrintOperandValues(out);
+  out << "  elif [[ $cur == -* ]]; then\n"
       << "    case \"${COMP_WORDS[1]} ${COMP_WORDS[2]}\" in\n";
   for (const Command& command : AllCommands()) {
     out << "      " << Pattern(command) << ") words=\"" << OptionWords(command) << "\" ;;\n";

@@ -38,13 +38,13 @@ std::vector<DemoTask> DemoTasks() {
   return {
       {"an hourly task that keeps out of the lunch break",
        {"--name", "Hourly report", "--path", "/usr/bin/true", "--start", Today(8, 0), "--every", "1h",
-        "--exclude-hours", "12:00-13:59:59", "--exclude-days", "none"}},
+        "--exclude-hours", "12:00-13:59:59"}},
       {"a daily task that skips week-ends and holidays",
        {"--name", "Nightly backup", "--path", "/usr/bin/true", "--start", Today(2, 30), "--every", "1d",
         "--exclude-days", "sat,sun", "--holiday", ChristmasText()}},
       {"a monthly task",
-       {"--name", "Monthly invoices", "--path", "/usr/bin/true", "--start", FirstOfMonth(6), "--every-months", "1",
-        "--exclude-days", "none"}},
+       {"--name", "Monthly invoices", "--path", "/usr/bin/true", "--start", FirstOfMonth(6), "--every-months",
+        "1"}},
   };
 }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <iostream>
+#include <utility>
 
 #include "bash_completion.h"
 #include "command.h"
@@ -87,17 +88,37 @@ int PrintChecked(const std::function<void(std::ostream&)>& print) {
   return kExitOk;
 }
 
+// The options of the program itself, which print one text each.
+const std::pair<const char*, void (*)(std::ostream&)> kProgramOptions[] = {
+    {"--help", PrintProgramHelp},
+    {"-h", PrintProgramHelp},
+    {"help", PrintProgramHelp},
+    {"--version", PrintVersion},
+    {"--man-page", PrintManPage},
+    {"--bash-completion", PrintBashCompletion},
+};
+
+// "zrsched --version --help" shows the help, as every command does when
+// --help follows it; any other word after a program option but the help is
+// refused.
+int RunProgramOption(const std::vector<std::string>& args, void (*print)(std::ostream&)) {
+  if (print == PrintProgramHelp || AsksForHelp(args)) return PrintChecked(PrintProgramHelp);
+  if (args.size() > 1) {
+    std::cerr << "zrsched: " << args[0] << " takes nothing after it, not '" << args[1]
+              << "'\nTry 'zrsched --help'.\n";
+    return kExitUsage;
+  }
+  return PrintChecked(print);
+}
+
 int RunWithoutCommand(const std::vector<std::string>& args) {
   if (args.empty()) {
     PrintProgramHelp(std::cerr);
     return kExitUsage;
   }
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    return PrintChecked(PrintProgramHelp);
+  for (const auto& [name, print] : kProgramOptions) {
+    if (args[0] == name) return RunProgramOption(args, print);
   }
-  if (args.size() == 1 && args[0] == "--version") return PrintChecked(PrintVersion);
-  if (args.size() == 1 && args[0] == "--man-page") return PrintChecked(PrintManPage);
-  if (args.size() == 1 && args[0] == "--bash-completion") return PrintChecked(PrintBashCompletion);
   if (IsGroup(args[0])) {
     bool help = args.size() > 1 && AsksForHelp({args[1]});
     if (!help)

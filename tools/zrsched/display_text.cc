@@ -1,5 +1,6 @@
 #include "display_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace zrcli {
@@ -57,6 +58,47 @@ std::string Escape(unsigned code) {
 // C0 and C1 controls and DEL.
 bool NeedsEscape(unsigned code) { return code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0); }
 
+// The code point of one valid UTF-8 sequence of two to four bytes.
+unsigned CodePoint(std::string_view sequence) {
+  static const unsigned kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+  unsigned code = static_cast<unsigned char>(sequence[0]) & kLeadBits[sequence.size()];
+  for (size_t i = 1; i < sequence.size(); ++i) code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+  return code;
+}
+
+struct CodeRange {
+  unsigned first;
+  unsigned last;
+};
+
+// Marks drawn over the character before them, and invisible joiners.
+constexpr CodeRange kZeroWidth[] = {
+    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+    {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+    {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0x302A, 0x302D}, {0x3099, 0x309A}, {0xFE00, 0xFE0F},
+    {0xFE20, 0xFE2F}, {0xFEFF, 0xFEFF},
+};
+
+// East Asian wide and full-width characters, which take two columns.
+constexpr CodeRange kDoubleWidth[] = {
+    {0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF},   {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+    {0xA000, 0xA4CF},   {0xAC00, 0xD7A3},   {0xF900, 0xFAFF},   {0xFE30, 0xFE4F}, {0xFF00, 0xFF60},
+    {0xFFE0, 0xFFE6},   {0x1F300, 0x1F64F}, {0x1F900, 0x1F9FF}, {0x20000, 0x2FFFD}, {0x30000, 0x3FFFD},
+};
+
+template <size_t N>
+bool IsIn(const CodeRange (&ranges)[N], unsigned code) {
+  for (const CodeRange& range : ranges) {
+    if (code >= range.first && code <= range.last) return true;
+  }
+  return false;
+}
+
+size_t ColumnsOf(unsigned code) {
+  if (IsIn(kZeroWidth, code)) return 0;
+  return IsIn(kDoubleWidth, code) ? 2 : 1;
+}
+
 }  // namespace
 
 std::string Utf8Text(std::string_view stored) {
@@ -93,7 +135,11 @@ std::string ReadableText(std::string_view stored) {
 
 size_t DisplayWidth(std::string_view utf8) {
   size_t width = 0;
-  for (char ch : utf8) width += (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t length = std::max<size_t>(SequenceLength(utf8, at), 1);
+    width += length == 1 ? 1 : ColumnsOf(CodePoint(utf8.substr(at, length)));
+    at += length;
+  }
   return width;
 }
 

@@ -21,7 +21,8 @@ std::string Utf8Text(std::string_view stored);
 // backslash, common in account and Windows-style paths, stays as it is.
 std::string ReadableText(std::string_view stored);
 
-// The number of characters of a UTF-8 text: the columns it takes.
+// The terminal columns a UTF-8 text takes: two for an East Asian wide
+// character, none for a combining mark, one for any other character.
 size_t DisplayWidth(std::string_view utf8);
 
 // Whether the text is valid UTF-8, as the program stores texts.

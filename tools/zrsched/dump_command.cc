@@ -1,5 +1,7 @@
 // "zrsched dump": the whole tree of the settings file as text.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,10 +58,29 @@ std::string ReadWholeFile(const std::filesystem::path& path) {
   return text;
 }
 
+// The dump shows every setting but the passwords: as the library's own
+// dump, it is for its owner and group only, whatever the umask.
+constexpr mode_t kDumpMode = 0640;
+
+// Opens path for the dump: a new file gets kDumpMode, and an existing
+// regular file loses any right beyond it (a device such as /dev/null keeps
+// its own).
+std::FILE* OpenDumpFile(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kDumpMode);
+  if (fd < 0) return nullptr;
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & ~kDumpMode & 07777) != 0) {
+    (void)fchmod(fd, status.st_mode & kDumpMode);
+  }
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 // Writes text to path, checking every step: a folder, a full disk or a
 // device that refuses it is reported by its own cause.
 void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenDumpFile(path);
   bool written =
       file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
   int error = errno;
@@ -68,6 +89,20 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
     error = errno;
   }
   if (!written) throw OperationFailed("cannot write " + path + ": " + std::strerror(error));
+}
+
+// The library writes no dump when it cannot open the settings file, and
+// does not say why: the program finds out, and throws the cause.
+[[noreturn]] void ExplainMissingDump() {
+  if (std::optional<std::string> problem = SettingsFileProblem()) throw OperationFailed("cannot dump: " + *problem);
+  if (!std::filesystem::exists(SettingsFilePath())) {
+    throw OperationFailed("there is no settings file yet (" + SettingsFilePath() +
+                          "): the first change of a task or of the scheduler settings makes it");
+  }
+  // A read opens the file as every other command does: it tells a damaged
+  // file (which the library then sets aside) from one that is held.
+  ProbeSettingsFile("reading the settings file");
+  throw OperationFailed("the settings file could not be opened: another opener held it; try again");
 }
 
 // The library ends a dump with a message box; the program says itself how
@@ -81,11 +116,11 @@ int Dump(const ParsedArgs& args) {
   if (auto v = args.Value("out")) out_path = std::filesystem::absolute(*v).string();
   DumpDirectory directory;
   unsigned result = DumpTree();
-  if (!std::filesystem::exists(directory.File())) {
-    if (std::optional<std::string> problem = SettingsFileProblem()) throw OperationFailed("cannot dump: " + *problem);
-    throw OperationFailed("the settings file could not be opened (missing, or held by another opener)");
+  if (!std::filesystem::exists(directory.File())) ExplainMissingDump();
+  if (result != 0) {
+    throw OperationFailed("the settings file " + SettingsFilePath() +
+                          " is damaged: the dump stopped part-way on an element it could not read");
   }
-  if (result != 0) throw OperationFailed("the dump stopped part-way on a damaged element");
   std::string dump = ReadWholeFile(directory.File());
   if (args.Has("readable")) dump = ReadableDump(dump);
   if (out_path.empty()) {

@@ -1,15 +1,52 @@
 #include "help.h"
 
-#include <algorithm>
-#include <iomanip>
+#include <sstream>
 
 namespace zrcli {
 namespace {
 
+// Every line of help fits a terminal of 80 columns.
+constexpr size_t kWidth = 80;
+
+// Writes prefix, then text wrapped at spaces so that no line is wider than
+// kWidth (a single word wider than that stays whole); the lines after the
+// first start under the text.
+void PrintWrapped(std::ostream& out, const std::string& prefix, const std::string& text) {
+  std::string line = prefix;
+  bool first = true;
+  std::istringstream words(text);
+  for (std::string word; words >> word; first = false) {
+    if (!first && line.size() + 1 + word.size() > kWidth) {
+      out << line << "\n";
+      line = std::string(prefix.size(), ' ') + word;
+    } else {
+      line += (first ? "" : " ") + word;
+    }
+  }
+  out << line << "\n";
+}
+
+// The label padded to its column, and the space that follows it.
+std::string Column(const std::string& label, size_t width) {
+  return label.size() < width ? label + std::string(width - label.size() + 1, ' ') : label + " ";
+}
+
 void PrintCommandLine(std::ostream& out, const Command& command) {
   std::string synopsis = CommandName(command);
   if (*command.operands != '\0') synopsis += std::string(" ") + command.operands;
-  out << "  " << std::left << std::setw(44) << synopsis << " " << command.summary << "\n";
+  PrintWrapped(out, "  " + Column(synopsis, 44), command.summary);
+}
+
+// A description keeps its own lines; one wider than kWidth is wrapped.
+void PrintDescription(std::ostream& out, const std::string& description) {
+  std::istringstream lines(description);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() <= kWidth) {
+      out << line << "\n";
+    } else {
+      PrintWrapped(out, "", line);
+    }
+  }
 }
 
 }  // namespace
@@ -41,7 +78,8 @@ void PrintProgramHelp(std::ostream& out) {
          "host settings, the service, message queues, shared identifiers, the event log.\n\n"
          "Commands:\n";
   for (const Command& command : AllCommands()) PrintCommandLine(out, command);
-  out << "\nEvery command takes --help. Commands that list data take --json (their --help says so).\n"
+  out << "\nEvery command takes --help. Commands that list data take --json (their --help\n"
+         "says so).\n"
          "zrsched --version shows the version; --man-page and --bash-completion print the\n"
          "manual page and the bash completion script.\n"
          "Exit status: 0 success, 1 the operation failed, 2 usage error.\n";
@@ -59,10 +97,13 @@ void PrintCommandHelp(std::ostream& out, const Command& command) {
   out << "Usage: " << CommandName(command);
   if (*command.operands != '\0') out << " " << command.operands;
   out << " [OPTIONS]\n" << command.summary << "\n";
-  if (*command.description != '\0') out << "\n" << command.description << "\n";
+  if (*command.description != '\0') {
+    out << "\n";
+    PrintDescription(out, command.description);
+  }
   out << "\nOptions:\n";
   for (const OptionSpec& option : CommandOptions(command)) {
-    out << "  " << std::left << std::setw(30) << OptionLabel(option) << " " << option.help << "\n";
+    PrintWrapped(out, "  " + Column(OptionLabel(option), 30), option.help);
   }
 }
 

@@ -1,16 +1,20 @@
 // "zrsched ids ...": the six identifiers that the scheduler's processes
 // publish to each other in the shared block.
 
+#include <strings.h>
+
 #include <iomanip>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "access_problem.h"
+#include "block_holders.h"
 #include "command.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "numbers.h"
+#include "value_names.h"
 #include "zrsched/shared_ids.h"
 
 namespace zrcli {
@@ -48,20 +52,20 @@ std::string NoBlock() {
 
 std::string Names() {
   std::string names;
-  for (const SharedId& id : kIds) names += (names.empty() ? "" : ", ") + std::string(id.name);
+  for (const std::string& name : SharedIdNames()) names += (names.empty() ? "" : ", ") + name;
   return names;
 }
 
 const SharedId& Find(const std::string& name) {
   for (const SharedId& id : kIds) {
-    if (name == id.name) return id;
+    if (strcasecmp(name.c_str(), id.name) == 0) return id;
   }
   throw UsageError("unknown identifier '" + name + "' (" + Names() + ")");
 }
 
 int Show(const ParsedArgs& args) {
   // Without the shared block every identifier would read as 0.
-  if (std::optional<std::string> problem = SharedBlockProblem()) throw OperationFailed(NoBlock());
+  if (SharedBlockProblem()) throw OperationFailed(NoBlock());
   JsonWriter json(std::cout);
   if (args.Json()) json.BeginObject();
   for (const SharedId& id : kIds) {
@@ -79,6 +83,12 @@ int Set(const ParsedArgs& args) {
   const SharedId& id = Find(args.Operands()[0]);
   const std::string& text = args.Operands()[1];
   uint32_t value = id.is_signed ? static_cast<uint32_t>(ParseSigned(text, id.name)) : ParseUnsigned(text, id.name);
+  if (SharedBlockProblem()) throw OperationFailed(NoBlock());
+  if (!AnotherProcessHoldsSharedBlock()) {
+    throw OperationFailed(std::string(id.name) +
+                          " was not set: no process of the scheduler is running, and the value would be lost when "
+                          "this one ends");
+  }
   id.set(value);
   // The library's setters do nothing when there is no shared block.
   if (static_cast<uint32_t>(id.get()) != value)
@@ -99,6 +109,12 @@ int Reset(const ParsedArgs& args) {
 }
 
 }  // namespace
+
+std::vector<std::string> SharedIdNames() {
+  std::vector<std::string> names;
+  for (const SharedId& id : kIds) names.push_back(id.name);
+  return names;
+}
 
 std::vector<Command> IdsCommands() {
   const char* help =

@@ -3,17 +3,22 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <string>
 
+#include "access_problem.h"
 #include "command.h"
 #include "exit_status.h"
 #include "numbers.h"
+#include "value_names.h"
 #include "zrsched/frame.h"
 #include "zrsched/host_settings.h"
 
@@ -35,9 +40,22 @@ const EventType kTypes[] = {
 
 unsigned short ParseType(const std::string& text) {
   for (const EventType& type : kTypes) {
-    if (text == type.name) return type.type;
+    if (strcasecmp(text.c_str(), type.name) == 0) return type.type;
   }
   throw UsageError("the event type is error, warning, information, audit-success or audit-failure, not '" + text + "'");
+}
+
+// How many strings entries 100 to 116 of the library's message table put in
+// for %1, %2...: an entry given fewer would show the bare "%1" in the log.
+constexpr unsigned kFirstId = 100;
+constexpr unsigned kInsertCounts[] = {1, 1, 1, 1, 1, 0, 0, 0, 0, 1, 0, 1, 1, 2, 2, 1, 1};
+
+void CheckStringCount(DWORD id, size_t given) {
+  const unsigned needed = kInsertCounts[id - kFirstId];
+  if (given != needed) {
+    throw UsageError("entry " + std::to_string(id) + " takes " + std::to_string(needed) +
+                     (needed == 1 ? " string" : " strings") + ", not " + std::to_string(given));
+  }
 }
 
 // The library sends its entries to the system log's socket and reports
@@ -59,7 +77,13 @@ void RequireLogSocket() {
 int Log(const ParsedArgs& args) {
   const auto& operands = args.Operands();
   unsigned short type = ParseType(operands[0]);
-  DWORD id = ParseUnsigned(operands[1], "the message id", 100, 116);
+  DWORD id = ParseUnsigned(operands[1], "the message id", kFirstId, kFirstId + std::size(kInsertCounts) - 1);
+  CheckStringCount(id, operands.size() - 2);
+  // An account that may not read the machine's settings would read
+  // "LogOnlyErrors" as its default, and write what the machine drops.
+  if (std::optional<std::string> problem = MachineRegistryProblem(); problem && type == EVENTLOG_INFORMATION_TYPE) {
+    throw OperationFailed("cannot tell whether LogOnlyErrors keeps information entries out: " + *problem);
+  }
   if (type == EVENTLOG_INFORMATION_TYPE && Interface_GetOnlyErrors() != 0) {
     std::cout << "event " << id << " not written: LogOnlyErrors is set, which keeps information entries out\n";
     return kExitOk;
@@ -73,6 +97,12 @@ int Log(const ParsedArgs& args) {
 
 }  // namespace
 
+std::vector<std::string> EventTypeNames() {
+  std::vector<std::string> names;
+  for (const EventType& type : kTypes) names.push_back(type.name);
+  return names;
+}
+
 std::vector<Command> LogCommands() {
   return {{{"log"},
            "TYPE ID [S1 [S2 [S3]]]",
@@ -80,7 +110,8 @@ std::vector<Command> LogCommands() {
            5,
            "write an entry of the library's message table to the event log",
            "TYPE: error, warning, information, audit-success, audit-failure. ID: 100 to 116,\n"
-           "for example 101 \"Task %1 is starting.\". S1 to S3 are put in for %1 to %3.",
+           "for example 101 \"Task %1 is starting.\". S1 to S3 are put in for %1 to %3: give\n"
+           "as many as the entry has (none for 105-108 and 110, two for 113 and 114, else one).",
            {},
            false,
            Log}};

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "access_problem.h"
+#include "block_holders.h"
 #include "command.h"
 #include "exit_status.h"
 #include "json_output.h"
@@ -88,6 +89,11 @@ int Post(const ParsedArgs& args) {
   UINT number = ParseUnsigned(operands[1], "the message number");
   UINT wparam = operands.size() > 2 ? ParseUnsigned(operands[2], "WPARAM") : 0;
   LONG lparam = operands.size() > 3 ? ParseSigned(operands[3], "LPARAM") : 0;
+  RequireSharedBlock(queue);
+  if (!AnotherProcessHoldsSharedBlock()) {
+    throw OperationFailed("nothing was posted: no process of the scheduler is running, and the message would be "
+                          "lost when this one ends");
+  }
   if (PostMessageToQueue(queue, number, wparam, lparam) != 1) {
     RequireSharedBlock(queue);
     throw OperationFailed("queue " + std::to_string(queue) + " refused the message: it holds 255 unread messages");

@@ -7,6 +7,7 @@
 #include "exit_status.h"
 #include "numbers.h"
 #include "text_split.h"
+#include "value_names.h"
 
 namespace zrcli {
 namespace {
@@ -55,23 +56,21 @@ std::string TimeOfDayText(unsigned hour, unsigned minute, unsigned second) {
 }  // namespace
 
 repeter_jour ParsePeriod(const std::string& text) {
-  static const char kUnits[] = "dhms";
-  static const uint64_t kUnitSeconds[] = {86400, 3600, 60, 1};
-  unsigned values[4] = {0, 0, 0, 0};
+  // A week is kept as seven days: the record has no unit of its own for it.
+  static const char kUnits[] = "wdhms";
+  static const uint64_t kUnitSeconds[] = {7 * 86400, 86400, 3600, 60, 1};
+  uint64_t values[5] = {0, 0, 0, 0, 0};
   size_t next_unit = 0;
   size_t start = 0;
   uint64_t total = 0;
   const std::string what = "the period '" + text + "'";
+  const std::string form = what + " must be numbers with units, like 1d2h30m (w, d, h, m, s in that order)";
   while (start < text.size()) {
     size_t unit_at = text.find_first_not_of("0123456789", start);
-    if (unit_at == std::string::npos || unit_at == start) {
-      throw UsageError(what + " must be numbers with units, like 1d2h30m (d, h, m, s in that order)");
-    }
+    if (unit_at == std::string::npos || unit_at == start) throw UsageError(form);
     std::string unit_text = Lower(text.substr(unit_at, 1));
     size_t unit = std::string(kUnits).find(unit_text);
-    if (unit == std::string::npos || unit < next_unit) {
-      throw UsageError(what + " must be numbers with units, like 1d2h30m (d, h, m, s in that order)");
-    }
+    if (unit == std::string::npos || unit < next_unit) throw UsageError(form);
     values[unit] = ParseUnsigned(text.substr(start, unit_at - start), what, 0, INT32_MAX);
     total += values[unit] * kUnitSeconds[unit];
     next_unit = unit + 1;
@@ -79,7 +78,8 @@ repeter_jour ParsePeriod(const std::string& text) {
   }
   if (total == 0) throw UsageError(what + " must be longer than zero");
   if (total > INT32_MAX) throw UsageError(what + " is longer than 2147483647 seconds");
-  return repeter_jour(values[0], values[1], values[2], values[3]);
+  return repeter_jour(static_cast<unsigned>(values[0] * 7 + values[1]), static_cast<unsigned>(values[2]),
+                      static_cast<unsigned>(values[3]), static_cast<unsigned>(values[4]));
 }
 
 std::string PeriodText(const repeter_jour& period) {
@@ -94,6 +94,7 @@ std::string PeriodText(const repeter_jour& period) {
 
 semaine ParseWeekDays(const std::string& text) {
   semaine week(0, 0, 0, 0, 0, 0, 0);
+  if (text.empty()) throw UsageError("no week days given: name them (mon, tue, wed, thu, fri, sat, sun) or give none");
   if (Lower(text) == "none") return week;
   for (const std::string& piece : Split(Lower(text), ',')) {
     const DayName* found = nullptr;
@@ -101,12 +102,24 @@ semaine ParseWeekDays(const std::string& text) {
       if (piece == day.short_name || piece == day.long_name) found = &day;
     }
     if (found == nullptr) {
-      throw UsageError("'" + piece + "' in '" + text +
+      throw UsageError((piece.empty() ? std::string("an empty name") : "'" + piece + "'") + " in '" + text +
                        "' is not a week day (mon, tue, wed, thu, fri, sat, sun, or none)");
     }
     week.*found->flag = 1;
   }
   return week;
+}
+
+semaine OtherWeekDays(const semaine& week) {
+  semaine others(0, 0, 0, 0, 0, 0, 0);
+  for (const DayName& day : kDays) others.*day.flag = week.*day.flag == 1 ? 0 : 1;
+  return others;
+}
+
+std::vector<std::string> WeekDayWords() {
+  std::vector<std::string> words;
+  for (const DayName& day : kDays) words.push_back(day.short_name);
+  return words;
 }
 
 std::vector<std::string> WeekDayNames(const semaine& week) {

@@ -11,8 +11,8 @@
 
 namespace zrcli {
 
-// Days, hours, minutes and seconds in that order, each at most once, with
-// their units d, h, m, s ("90m" is allowed). Throws UsageError for an
+// Weeks, days, hours, minutes and seconds in that order, each at most once,
+// with their units w, d, h, m, s ("90m" is allowed; a week is shown as 7d). Throws UsageError for an
 // empty or zero period, and for one above 2147483647 seconds.
 repeter_jour ParsePeriod(const std::string& text);
 std::string PeriodText(const repeter_jour& period);
@@ -20,6 +20,8 @@ std::string PeriodText(const repeter_jour& period);
 // Comma-separated days "mon".."sun" (or their full English names), or
 // "none". Throws UsageError for anything else.
 semaine ParseWeekDays(const std::string& text);
+// The days that week does not name.
+semaine OtherWeekDays(const semaine& week);
 std::string WeekDaysText(const semaine& week);
 // The excluded days by their short names, Monday first.
 std::vector<std::string> WeekDayNames(const semaine& week);

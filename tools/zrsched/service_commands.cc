@@ -1,26 +1,42 @@
 // "zrsched service ...": the scheduler service's account and start mode.
 
 #include <iostream>
+#include <optional>
+#include <string>
 
+#include "access_problem.h"
 #include "account_name.h"
 #include "command.h"
 #include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
+#include "result_text.h"
 #include "secret_file.h"
 #include "zrsched/host_settings.h"
+#include "zrsched/last_error.h"
 
 namespace zrcli {
 namespace {
 
-const char* kRefused =
-    "the service manager refused: the service \"ZIRivurirez\" is not registered (run 'zrsched setup'), or this "
-    "account may not change it";
+constexpr DWORD kErrorAccessDenied = 5;
+constexpr DWORD kErrorServiceDoesNotExist = 1060;
+
+// Why the service manager refused, from the last error the call left: one
+// cause, the one the user can act on.
+std::string RefusalReason() {
+  const DWORD error = GetLastError();
+  if (error == kErrorServiceDoesNotExist) return "the service \"ZIRivurirez\" is not registered: run 'zrsched setup'";
+  if (std::optional<std::string> problem = MachineRegistryProblem()) return *problem;
+  if (error == kErrorAccessDenied) return "permission denied: this account may not change the machine's services";
+  return WindowsErrorText(static_cast<LONG>(error));
+}
+
+[[noreturn]] void Refused(const std::string& what) { throw OperationFailed(what + ": " + RefusalReason()); }
 
 int Show(const ParsedArgs& args) {
   int system = 0;
   CString domain, user;
-  if (GetServiceAccount(system, domain, user) != 1) throw OperationFailed(kRefused);
+  if (GetServiceAccount(system, domain, user) != 1) Refused("cannot read the service's account");
   bool automatic = Interface_GetLanceService() == 1;
   std::string account = system == 1 ? "LocalSystem" : AccountText(domain.Str(), user.Str());
   if (args.Json()) {
@@ -38,7 +54,7 @@ int Show(const ParsedArgs& args) {
 int StartMode(const ParsedArgs& args) {
   const std::string& mode = args.Operands()[0];
   if (mode != "auto" && mode != "demand") throw UsageError("the start mode is auto or demand, not '" + mode + "'");
-  if (Interface_SetLanceService(mode == "auto" ? 1 : 0) != 1) throw OperationFailed(kRefused);
+  if (Interface_SetLanceService(mode == "auto" ? 1 : 0) != 1) Refused("the start mode was not changed");
   std::cout << "the service starts " << (mode == "auto" ? "automatically" : "on demand") << "\n";
   return kExitOk;
 }
@@ -58,11 +74,7 @@ int Account(const ParsedArgs& args) {
     std::string password = ReadSecretFile(args.Required("password-file"));
     changed = ChangeServiceAccount(0, account.domain, account.user, password);
   }
-  if (changed != 1) {
-    throw OperationFailed(
-        "the account was not changed: unknown account, no service \"ZIRivurirez\", or this "
-        "account may not change it");
-  }
+  if (changed != 1) Refused("the account was not changed");
   std::cout << "the service runs as " << (system ? std::string("LocalSystem") : args.Operands()[0])
             << " and now starts automatically\n";
   return kExitOk;

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "access_problem.h"
 #include "command.h"
 #include "display_text.h"
 #include "exit_status.h"
 #include "json_output.h"
 #include "numbers.h"
 #include "secret_file.h"
+#include "value_names.h"
 #include "zrsched/host_settings.h"
 
 namespace zrcli {
@@ -71,6 +74,19 @@ const Setting& Find(const std::string& name) {
 
 bool IsNumber(const Setting& setting) { return setting.get_number != nullptr; }
 
+// ViewIcon belongs to each user; the others are the machine's.
+bool IsPerUser(const Setting& setting) { return std::string(setting.name) == "ViewIcon"; }
+
+// The library's getters give the default of a setting they cannot read: an
+// account that may not read the machine's settings must not take those
+// defaults for what the machine holds.
+void RequireReadable(const Setting& setting) {
+  if (IsPerUser(setting)) return;
+  if (std::optional<std::string> problem = MachineRegistryProblem()) {
+    throw OperationFailed("cannot read " + std::string(setting.name) + ": " + *problem);
+  }
+}
+
 std::string Shown(const Setting& setting) {
   if (setting.kind == Kind::kSecret) return MaskedSecret(setting.get_text().Str());
   if (!IsNumber(setting)) return ReadableText(setting.get_text().View());
@@ -91,6 +107,7 @@ void WriteValue(JsonWriter& json, const Setting& setting) {
 }
 
 int List(const ParsedArgs& args) {
+  for (const Setting& setting : Settings()) RequireReadable(setting);
   JsonWriter json(std::cout);
   if (args.Json()) json.BeginObject();
   for (const Setting& setting : Settings()) {
@@ -106,6 +123,7 @@ int List(const ParsedArgs& args) {
 
 int Get(const ParsedArgs& args) {
   const Setting& setting = Find(args.Operands()[0]);
+  RequireReadable(setting);
   if (args.Json()) {
     JsonWriter json(std::cout);
     json.BeginObject();
@@ -147,6 +165,10 @@ int Set(const ParsedArgs& args) {
     stored = setting.get_text() == CString(text);
     if (!stored) setting.set_text(old);
   }
+  if (!stored && !IsPerUser(setting)) {
+    if (std::optional<std::string> problem = MachineRegistryProblem())
+      throw OperationFailed(std::string(setting.name) + " was not changed: " + *problem);
+  }
   if (!stored) {
     throw OperationFailed(std::string(setting.name) +
                           " was not changed: this account may not change the machine's settings, or the text "
@@ -157,6 +179,12 @@ int Set(const ParsedArgs& args) {
 }
 
 }  // namespace
+
+std::vector<std::string> SettingNames() {
+  std::vector<std::string> names;
+  for (const Setting& setting : Settings()) names.push_back(setting.name);
+  return names;
+}
 
 std::vector<Command> SettingsCommands() {
   const char* help =

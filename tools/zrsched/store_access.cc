@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "access_problem.h"
+#include "damaged_copies.h"
 #include "exit_status.h"
 #include "result_text.h"
 #include "zrsched/config_store.h"
@@ -17,11 +19,35 @@ bool Contains(const std::vector<unsigned>& ids, unsigned id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+// The structured-storage answers that mean the file's own bytes are wrong.
+constexpr unsigned kInvalidHeader = 0x800300FB;
+constexpr unsigned kDocfileCorrupt = 0x80030109;
+
 std::string FailureReason(unsigned int result) {
   if (result == 1) {
     if (std::optional<std::string> problem = SettingsFileProblem()) return *problem;
   }
+  if (result == kInvalidHeader || result == kDocfileCorrupt) {
+    return "the settings file " + SettingsFilePath() + " is damaged (" + StoreResultText(result) + ")";
+  }
   return StoreResultText(result);
+}
+
+// The damaged copies that were there before this process first used the
+// store; unset until RequireSetUp.
+std::optional<std::set<std::string>>& CopiesBefore() {
+  static std::optional<std::set<std::string>> copies;
+  return copies;
+}
+
+void ThrowIfSetAside() {
+  if (!CopiesBefore()) return;
+  for (const std::string& copy : DamagedCopies(SettingsFilePath())) {
+    if (CopiesBefore()->count(copy) == 0) {
+      throw OperationFailed("the settings file was damaged: the library set it aside as " + copy +
+                            " and made a new empty one; the tasks and settings it held are in that copy");
+    }
+  }
 }
 
 }  // namespace
@@ -31,24 +57,30 @@ void RequireSetUp() {
     throw OperationFailed(
         "the scheduler is not set up on this machine (no \"AppDir\"): run 'zrsched setup --root DIR'");
   }
+  if (!CopiesBefore()) CopiesBefore() = DamagedCopies(SettingsFilePath());
 }
 
 void CheckStoreResult(unsigned int result, const std::string& action) {
+  ThrowIfSetAside();
   if (result != 0) throw OperationFailed(action + " failed: " + FailureReason(result));
+}
+
+void ProbeSettingsFile(const std::string& action) {
+  CSchedConfig probe;
+  CheckStoreResult(ConfigReadScheduler(probe), action);
 }
 
 std::vector<unsigned> TaskIds() {
   RequireSetUp();
   std::vector<unsigned> ids;
   LONG* list = ConfigGetAllTaskIDs();
-  // No list means no tasks, or a settings file that could not be read: a
-  // read of the scheduler settings, which opens the same file, tells which.
-  if (list == nullptr) {
-    CSchedConfig probe;
-    CheckStoreResult(ConfigReadScheduler(probe), "reading the task list");
-  }
+  const bool listed = list != nullptr;
   for (LONG* entry = list; entry != nullptr && *entry != 0; ++entry) ids.push_back(static_cast<unsigned>(*entry));
   ConfigRemoveAllIDs(list);
+  // No list means no tasks, or a settings file that could not be read: a
+  // read of the scheduler settings, which opens the same file, tells which.
+  if (!listed) ProbeSettingsFile("reading the task list");
+  ThrowIfSetAside();
   std::sort(ids.begin(), ids.end());
   return ids;
 }
@@ -73,6 +105,7 @@ unsigned InsertTask(CTaskConfig& task) {
   // first task is the one that makes task 1 appear.
   bool had_task_one = Contains(TaskIds(), 1);
   unsigned result = ConfigInsertTask(task);
+  ThrowIfSetAside();
   bool failed =
       result == 0 || (result & 0x80000000u) != 0 || (result == 1 && (had_task_one || !Contains(TaskIds(), 1)));
   if (failed) throw OperationFailed("adding the task failed: " + FailureReason(result));

@@ -32,24 +32,53 @@ std::string CurrentMinute() {
   return StartDateText({now.GetYear(), now.GetMonth(), now.GetDay(), now.GetHour(), now.GetMinute(), 0});
 }
 
-// A task that was stored but whose exclusions leave it no run is kept, as
-// asked, with a warning.
+// A task that was stored but will never run (its exclusions leave it no
+// run, or it runs once and its start has passed) is kept, as asked, with a
+// warning.
 void WarnIfNeverRuns(unsigned id, CTaskConfig& task) {
-  std::string why = WhyNeverRuns(task, CTime::GetCurrentTime());
+  const CTime now = CTime::GetCurrentTime();
+  std::string why = WhyNeverRuns(task, now);
+  if (why.empty() && task.GetIsActive() == 1 && ComputeNextRun(task, now).kind == NextRun::Kind::kPassed) {
+    why = "it runs once and its start has passed";
+  }
   if (!why.empty()) std::cerr << "zrsched: warning: task " << id << " will never run: " << why << "\n";
+}
+
+// A task made by the program runs when it is told to: a task with neither
+// a start nor a repetition would run once at the current minute, which has
+// passed by the time it is stored.
+void RequireSchedule(const ParsedArgs& args) {
+  if (args.Has("start") || args.Has("every") || args.Has("every-months") || args.Has("at-startup")) return;
+  throw UsageError(
+      "give the task a schedule: --start TIME (runs once then), --every PERIOD, --every-months N or "
+      "--at-startup");
+}
+
+// The program's own defaults for a new task: the current minute as its
+// start, and no excluded week days (the library's default excludes
+// week-ends, which would drop runs nobody asked to drop).
+CTaskConfig NewTask() {
+  CTaskConfig task;
+  task.SetDateHour(CurrentMinute());
+  semaine every_day(0, 0, 0, 0, 0, 0, 0);
+  task.SetWeek(&every_day);
+  return task;
 }
 
 int AddTask(const ParsedArgs& args) {
   args.Required("path");
+  RequireSchedule(args);
   RequireSetUp();
-  CTaskConfig task;
-  task.SetDateHour(CurrentMinute());
+  CTaskConfig task = NewTask();
   ApplyTaskOptions(args, task);
   unsigned id = InsertTask(task);
   if (args.Json()) {
-    JsonWriter(std::cout).BeginObject().Field("id", id).EndObject().Finish();
+    JsonWriter(std::cout).BeginObject().Field("id", id).Field("schedule", ScheduleText(task)).EndObject().Finish();
   } else {
+    // The number alone on standard output, for scripts; the schedule for
+    // the reader, with the warnings.
     std::cout << id << "\n";
+    std::cerr << "task " << id << ": " << ScheduleText(task) << "\n";
   }
   WarnIfNeverRuns(id, task);
   return kExitOk;
@@ -65,7 +94,7 @@ int EditTask(const ParsedArgs& args) {
   CTaskConfig task = ReadExistingTask(id);
   ApplyTaskOptions(args, task);
   StoreChange(id, task);
-  std::cout << "task " << id << " changed\n";
+  std::cout << "task " << id << " changed: " << ScheduleText(task) << "\n";
   WarnIfNeverRuns(id, task);
   return kExitOk;
 }
@@ -199,9 +228,12 @@ std::vector<Command> TaskCommands() {
        0,
        0,
        "add a task and print its number",
-       "--path is required. Every other field not given keeps its default: a program\n"
-       "task, active, starting at the current minute, run once, week-ends excluded.\n"
-       "A task whose exclusions leave it no run is stored with a warning.",
+       "--path and a schedule are required: --start alone runs the task once at its start;\n"
+       "--every, --every-months and --at-startup repeat it (from the current minute when\n"
+       "--start is not given). Every other field not given keeps its default: a program\n"
+       "task, active, no excluded days, hours or holidays. Prints the number alone on\n"
+       "standard output and the stored schedule on standard error. A task that will\n"
+       "never run is stored with a warning.",
        TaskFieldOptions(),
        true,
        AddTask},

@@ -23,10 +23,11 @@ std::vector<OptionSpec> FieldSpecs() {
       {"program", OptionKind::kFlag, "", "the path is a program"},
       {"start", OptionKind::kValue, "TIME", "start, \"dd/mm/yyyy hh:mm[:ss]\" or \"yyyy-mm-dd hh:mm[:ss]\""},
       {"once", OptionKind::kFlag, "", "run once, at the start"},
-      {"every", OptionKind::kValue, "PERIOD", "repeat every PERIOD from the start, e.g. 1d2h30m"},
+      {"every", OptionKind::kValue, "PERIOD", "repeat every PERIOD from the start, e.g. 1w, 1d2h30m"},
       {"every-months", OptionKind::kValue, "N", "repeat every N months from the start"},
       {"at-startup", OptionKind::kFlag, "", "run at each start-up (alone, or with --every...)"},
       {"exclude-days", OptionKind::kValue, "DAYS", "week days not to run on, e.g. sat,sun, or none"},
+      {"on", OptionKind::kValue, "DAYS", "the only week days to run on, e.g. mon,fri (excludes the others)"},
       {"exclude-hours", OptionKind::kValue, "SPAN", "span of the day not to run in, e.g. 22:00-06:00, or none"},
       {"global-holidays", OptionKind::kFlag, "", "use the scheduler-wide holidays instead of the task's own"},
       {"own-holidays", OptionKind::kFlag, "", "use the task's own holidays"},
@@ -111,6 +112,11 @@ void ApplyExclusions(const ParsedArgs& args, CTaskConfig& task) {
     semaine week = ParseWeekDays(*v);
     task.SetWeek(&week);
   }
+  if (auto v = args.Value("on")) {
+    semaine others = OtherWeekDays(ParseWeekDays(*v));
+    if (WeekDayNames(others).size() == 7) throw UsageError("--on needs at least one week day, not 'none'");
+    task.SetWeek(&others);
+  }
   if (auto v = args.Value("exclude-hours")) {
     ne_pas_entre span = ParseHourSpan(*v);
     task.SetHours(&span);
@@ -142,6 +148,7 @@ void ApplyTaskOptions(const ParsedArgs& args, CTaskConfig& task) {
   RefuseBoth(args, "interactive", "no-interactive");
   RefuseBoth(args, "global-holidays", "own-holidays");
   RefuseBoth(args, "password-file", "clear-password");
+  RefuseBoth(args, "exclude-days", "on");
   // Work on a copy so that a refused value leaves the task as it was.
   CTaskConfig changed(task);
   ApplyTexts(args, changed);

@@ -60,6 +60,7 @@ void WriteExclusions(JsonWriter& json, CTaskConfig& task) {
   } else {
     json.Null();
   }
+  json.Field("exclusions_apply", ExclusionsApply(task));
   json.Field("global_holidays", task.GetGlobalHolidaysFlag() != 0);
   json.Key("holidays").BeginArray();
   for (const std::string& date : Holidays(task)) json.String(IsoDateText(date));
@@ -79,7 +80,9 @@ void WriteLastRun(JsonWriter& json, const CTaskConfig& task) {
 
 }  // namespace
 
-std::string ExclusionsText(CTaskConfig& task) {
+namespace {
+
+std::vector<std::string> ExclusionParts(CTaskConfig& task) {
   std::vector<std::string> parts;
   if (std::string days = WeekDaysText(task.GetExclus().Week); days != "none") parts.push_back(days);
   if (HasHourSpan(task.GetExclus().Hours)) parts.push_back(HourSpanText(task.GetExclus().Hours));
@@ -88,9 +91,37 @@ std::string ExclusionsText(CTaskConfig& task) {
   } else if (size_t count = Holidays(task).size(); count != 0) {
     parts.push_back(std::to_string(count) + (count == 1 ? " holiday" : " holidays"));
   }
+  return parts;
+}
+
+constexpr const char* kNotApplied = "not applied (runs once): ";
+
+}  // namespace
+
+bool ExclusionsApply(CTaskConfig& task) { return task.GetFreq().GetFreqType() != FREQ_ONCE; }
+
+std::string ExclusionsText(CTaskConfig& task) {
   std::string text;
-  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
-  return text.empty() ? "none" : text;
+  for (const std::string& part : ExclusionParts(task)) text += (text.empty() ? "" : "; ") + part;
+  if (text.empty()) return "none";
+  return ExclusionsApply(task) ? text : kNotApplied + text;
+}
+
+std::string ScheduleText(CTaskConfig& task) {
+  const FREQUENCE& frequency = task.GetFreq();
+  const std::string start = ReadableText(task.GetDateHour().View());
+  std::string text;
+  switch (frequency.GetFreqType()) {
+    case FREQ_ONCE:
+      text = "once at " + start;
+      break;
+    case FREQ_AT_STARTUP:
+      text = "at start-up";
+      break;
+    default:
+      text = FrequencyText(frequency) + ", from " + start;
+  }
+  return text + "; excluded: " + ExclusionsText(task);
 }
 
 std::string LastRunText(const CTaskConfig& task) {
@@ -112,6 +143,7 @@ void PrintTask(std::ostream& out, unsigned id, CTaskConfig& task) {
   Line(out, "excluded hours", HourSpanText(task.GetExclus().Hours));
   Line(out, "holidays", task.GetGlobalHolidaysFlag() != 0 ? "the scheduler's" : "the task's own");
   Line(out, "own holidays", Joined(Holidays(task)));
+  if (!ExclusionsApply(task)) Line(out, "exclusions", "not applied: a task that runs once runs at its start");
   Line(out, "account", ReadableText(AccountText(task.GetSpecDom().Str(), task.GetSpecUser().Str())));
   Line(out, "password", MaskedSecret(task.GetSpecPass().GetString()));
   Line(out, "options",

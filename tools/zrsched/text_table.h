@@ -1,8 +1,8 @@
 #pragma once
 
 // A table of text cells printed in columns as wide as their widest cell
-// (counted in characters, not bytes), so that long and non-ASCII texts
-// never run into the next column. The table is printed whole, once every
+// (counted in terminal columns, not bytes or characters), so that long and
+// non-ASCII texts never run into the next column. The table is printed whole, once every
 // row is known.
 
 #include <ostream>

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <ctime>
+#include <optional>
 #include <vector>
 
 #include "exit_status.h"
@@ -61,6 +63,46 @@ void ReadTimePart(const std::string& part, CalendarFields& fields, const std::st
   if (fields.hour > 23 || fields.minute > 59 || fields.second > 59) Refuse(what, text, "is not a time of day");
 }
 
+// Cuts the offset from UTC that may end an ISO 8601 time ("Z", "+01:00",
+// "-0500", "+01") from part and gives it in seconds east of UTC.
+std::optional<long> TakeOffset(std::string& part, const std::string& what, const std::string& text) {
+  if (!part.empty() && (part.back() == 'Z' || part.back() == 'z')) {
+    part.pop_back();
+    return 0;
+  }
+  const size_t sign_at = part.find_first_of("+-");
+  if (sign_at == std::string::npos) return std::nullopt;
+  const long sign = part[sign_at] == '-' ? -1 : 1;
+  std::string offset = part.substr(sign_at + 1);
+  part.resize(sign_at);
+  if (offset.size() == 5 && offset[2] == ':') offset.erase(2, 1);
+  const int hours = offset.size() == 2 || offset.size() == 4 ? Digits(offset.substr(0, 2), 2) : -1;
+  const int minutes = offset.size() == 4 ? Digits(offset.substr(2), 2) : 0;
+  if (hours < 0 || hours > 14 || minutes < 0 || minutes > 59) {
+    Refuse(what, text, "has an offset from UTC that is not Z, +hh:mm or -hh:mm");
+  }
+  return sign * (hours * 3600L + minutes * 60L);
+}
+
+// The local date and time of the moment that fields give at offset.
+CalendarFields LocalFieldsOf(const CalendarFields& fields, long offset, const std::string& what,
+                             const std::string& text) {
+  struct tm at_offset = {};
+  at_offset.tm_year = fields.year - 1900;
+  at_offset.tm_mon = fields.month - 1;
+  at_offset.tm_mday = fields.day;
+  at_offset.tm_hour = fields.hour;
+  at_offset.tm_min = fields.minute;
+  at_offset.tm_sec = fields.second;
+  const time_t moment = timegm(&at_offset) - offset;
+  struct tm local = {};
+  if (localtime_r(&moment, &local) == nullptr || local.tm_year + 1900 < kFirstYear ||
+      local.tm_year + 1900 > kLastYear) {
+    Refuse(what, text, "lies outside the years " + std::to_string(kFirstYear) + " to " + std::to_string(kLastYear));
+  }
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
 }  // namespace
 
 CalendarFields ParseDateTime(const std::string& text, const std::string& what) {
@@ -69,7 +111,10 @@ CalendarFields ParseDateTime(const std::string& text, const std::string& what) {
   CalendarFields fields;
   ReadDatePart(text.substr(0, gap), fields, what, text);
   size_t time_start = text.find_first_not_of(' ', gap + 1);
-  ReadTimePart(time_start == std::string::npos ? "" : text.substr(time_start), fields, what, text);
+  std::string time_part = time_start == std::string::npos ? "" : text.substr(time_start);
+  std::optional<long> offset = TakeOffset(time_part, what, text);
+  ReadTimePart(time_part, fields, what, text);
+  if (offset) fields = LocalFieldsOf(fields, *offset, what, text);
   if (ToTime(fields).GetTime() == -1) Refuse(what, text, "cannot be held as a 32-bit time");
   return fields;
 }

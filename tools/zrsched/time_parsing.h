@@ -2,7 +2,9 @@
 
 // Dates and times typed on the command line, and the texts the library
 // keeps them in. Accepted forms: "dd/mm/yyyy hh:mm[:ss]" and
-// "yyyy-mm-dd hh:mm[:ss]" (a "T" may join ISO date and time); dates alone
+// "yyyy-mm-dd hh:mm[:ss]" (a "T" may join ISO date and time, and an offset
+// from UTC such as "+01:00" or "Z" may follow the time, as the program
+// prints moments: the moment is then taken in local time); dates alone
 // as "dd/mm/yyyy" or "yyyy-mm-dd". Impossible dates (31/04, 29/02 outside
 // leap years, hour 24...) are refused, as are years outside 1970-2037, which
 // the library's 32-bit times cannot hold.
