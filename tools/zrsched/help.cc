@@ -31,10 +31,18 @@ std::string Column(const std::string& label, size_t width) {
   return label.size() < width ? label + std::string(width - label.size() + 1, ' ') : label + " ";
 }
 
+// The column of the commands' synopses in the lists; a longer synopsis has
+// its summary on the lines below it.
+constexpr size_t kSynopsisWidth = 34;
+
 void PrintCommandLine(std::ostream& out, const Command& command) {
   std::string synopsis = CommandName(command);
   if (*command.operands != '\0') synopsis += std::string(" ") + command.operands;
-  PrintWrapped(out, "  " + Column(synopsis, 44), command.summary);
+  if (synopsis.size() > kSynopsisWidth) {
+    out << "  " << synopsis << "\n";
+    synopsis.clear();
+  }
+  PrintWrapped(out, "  " + Column(synopsis, kSynopsisWidth), command.summary);
 }
 
 // A description keeps its own lines; one wider than kWidth is wrapped.

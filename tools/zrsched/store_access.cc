@@ -1,6 +1,7 @@
 #include "store_access.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,7 +29,9 @@ std::string FailureReason(unsigned int result) {
     if (std::optional<std::string> problem = SettingsFileProblem()) return *problem;
   }
   if (result == kInvalidHeader || result == kDocfileCorrupt) {
-    return "the settings file " + SettingsFilePath() + " is damaged (" + StoreResultText(result) + ")";
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", result);
+    return "the settings file " + SettingsFilePath() + " is damaged (store result " + code + ")";
   }
   return StoreResultText(result);
 }

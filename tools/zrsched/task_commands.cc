@@ -228,12 +228,12 @@ std::vector<Command> TaskCommands() {
        0,
        0,
        "add a task and print its number",
-       "--path and a schedule are required: --start alone runs the task once at its start;\n"
-       "--every, --every-months and --at-startup repeat it (from the current minute when\n"
-       "--start is not given). Every other field not given keeps its default: a program\n"
-       "task, active, no excluded days, hours or holidays. Prints the number alone on\n"
-       "standard output and the stored schedule on standard error. A task that will\n"
-       "never run is stored with a warning.",
+       "--path and a schedule are required: --start alone runs the task once at its\n"
+       "start; --every, --every-months and --at-startup repeat it (from the current\n"
+       "minute when --start is not given). Every other field not given keeps its\n"
+       "default: a program task, active, no excluded days, hours or holidays. Prints\n"
+       "the number alone on standard output and the stored schedule on standard\n"
+       "error. A task that will never run is stored with a warning.",
        TaskFieldOptions(),
        true,
        AddTask},
