@@ -119,7 +119,9 @@ std::vector<std::string> SharedIdNames() {
 std::vector<Command> IdsCommands() {
   const char* help =
       "Identifiers: SST_ID and ConfigID (signed), Ind_ID_Process, ConfigHWND, IndHWND and\n"
-      "IndicatorPID (unsigned 32-bit). Their meaning belongs to the scheduler's programs.";
+      "IndicatorPID (unsigned 32-bit). Their meaning belongs to the scheduler's programs.\n"
+      "Names are not case-sensitive. A set is refused while no other process of the\n"
+      "scheduler holds the shared block: the value would go away with this one.";
   return {
       {{"ids", "show"}, "", 0, 0, "show the shared identifiers", help, {}, true, Show},
       {{"ids", "set"}, "NAME VALUE", 2, 2, "set a shared identifier", help, {}, false, Set},

@@ -147,7 +147,16 @@ const char* kQueueHelp =
 
 std::vector<Command> QueueCommands() {
   return {
-      {{"queue", "post"}, "Q MSG [WPARAM [LPARAM]]", 2, 4, "post a message to a queue", kQueueHelp, {}, false, Post},
+      {{"queue", "post"},
+       "Q MSG [WPARAM [LPARAM]]",
+       2,
+       4,
+       "post a message to a queue",
+       "Refused while no other process of the scheduler holds the queues: the message\n"
+       "would go away with this one.",
+       {},
+       false,
+       Post},
       {{"queue", "get"},
        "Q",
        1,
