@@ -83,11 +83,24 @@ TEST(ServiceCommands, AccountChangesAreCheckedAndNeverTakeAPasswordOnTheCommandL
   EXPECT_NE(runner.Run({"service", "show"}).out.find("LocalSystem"), std::string::npos);
 }
 
-TEST(LogCommand, ChecksTypeAndId) {
+TEST(LogCommand, ChecksTypeIdAndTheNumberOfStrings) {
   ProgramRunner runner;
-  EXPECT_EQ(runner.Run({"log", "info", "101"}).status, 2);
-  EXPECT_EQ(runner.Run({"log", "error", "99"}).status, 2);
-  EXPECT_EQ(runner.Run({"log", "error", "117"}).status, 2);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"log", "info", "101", "x"}, "the event type is"},
+      {{"log", "error", "99"}, "the message id"},
+      {{"log", "error", "117"}, "the message id"},
+      {{"log", "warning", "100"}, "entry 100 takes 1 string, not 0"},
+      {{"log", "error", "105", "x"}, "entry 105 takes 0 strings, not 1"},
+      {{"log", "error", "113", "x"}, "entry 113 takes 2 strings, not 1"},
+  };
+  for (const auto& c : cases) {
+    ProgramResult result = runner.Run(c.args);
+    EXPECT_EQ(result.status, 2) << c.args[2];
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace
