@@ -4,13 +4,12 @@
 // seconds from midnight, members out of their usual ranges normalised as a
 // time's fields are (00:00:00-24:00:00 ends at the next midnight,
 // -1:00:00 is an hour before this one). The hours test places the span and
-// the time of day tested on one day; on a day without a clock change a
-// time of day lies in the span exactly when its second of the day does, so
-// a search works the span out once and tests seconds of the day.
+// the time of day tested on one day, so whether a time of day lies in the
+// span depends on its second of the day alone; a search works the span out
+// once and tests seconds of the day.
 
 #include <cstdint>
 #include <ctime>
-#include <optional>
 
 #include "zrsched/schedule_records.h"
 
@@ -30,13 +29,15 @@ struct SpanOfDay {
   bool CoversTheWholeDay() const;
   // How many seconds of the day lie in the span.
   int64_t Length() const;
+  // The first second at or after second_of_day, counted from the same
+  // midnight (so past 86399 on the next day), that the span leaves free.
+  // REQUIRES: !CoversTheWholeDay().
+  int64_t NextFreeSecond(int64_t second_of_day) const;
 };
 
 // The second of the day of local fields.
 inline int64_t SecondOfDay(const struct tm& local) { return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec; }
 
-// None when the span cannot be laid on the seconds of a day: the day the
-// hours test places it on has a clock change.
-std::optional<SpanOfDay> SecondsOfSpan(const ne_pas_entre& span);
+SpanOfDay SecondsOfSpan(const ne_pas_entre& span);
 
 }  // namespace zrsched
