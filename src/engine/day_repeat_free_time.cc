@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "engine/clock_periods.h"
@@ -125,8 +124,7 @@ int DayRepeatFreeTime(const CTaskConfig& task, CTime now) {
   const CTime start = StartTimeOf(fields);
   if (now < start && task.Exclusion(start) == 0) return AnswerSeconds(SecondsBetween(now, start));
   const WallClockGrid grid(StartTimeOf(fields, 0).GetTime(), period);
-  // No run past what a time holds.
-  const int64_t last = std::min<int64_t>(SearchEnd(std::max(now, start)), std::numeric_limits<int32_t>::max());
+  const int64_t last = SearchEnd(std::max(now, start));
   return AnswerFrom(now, RunSearch(task, grid, last).From(now.GetTime()));
 }
 
