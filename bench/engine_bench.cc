@@ -129,7 +129,7 @@ void BM_FreeTimeSecondsFromClockChangeSaturday(benchmark::State& state) {
 BENCHMARK(BM_FreeTimeSecondsFromClockChangeSaturday)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // ...a period of seconds whose next occurrence falls in the skipped hour
-// (the occurrences of the hour after it are passed over)...
+// (it runs at the change)...
 void BM_FreeTimeSecondsIntoTheSkippedHour(benchmark::State& state) {
   UseZone(state);
   const CTaskConfig task = Task("01/03/2006 00:00:00", EverySeconds(7), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));

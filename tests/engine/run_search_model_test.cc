@@ -275,6 +275,35 @@ TEST(RunSearchModel, RunsAroundClockChangesAgreeWithTestingEveryOccurrence) {
   }
 }
 
+// Zones whose clock changes on the day the hours test lays every span on
+// (1 January, 00:30 forward to 01:30, or 01:30 back to 00:30): spans read
+// across the change, tested on days with and without one.
+TEST(RunSearchModel, SpansLaidOnATestDayWithAClockChange) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes zones by name only";
+#endif
+  const ne_pas_entre spans[] = {ne_pas_entre(0, 0, 0, 1, 0, 0),   ne_pas_entre(0, 40, 0, 0, 50, 0),
+                                ne_pas_entre(23, 0, 0, 0, 45, 0), ne_pas_entre(1, 0, 0, 2, 0, 0),
+                                ne_pas_entre(0, 30, 0, 1, 29, 59)};
+  for (const char* zone : {"AAA-1BBB,J1/0:30,J365/23", "AAA-1BBB,J200/2,J1/1:30"}) {
+    ScopedTz scoped(zone);
+    for (const char* day : {"10/03/2006", "31/12/2005"}) {
+      const std::string start = std::string(day) + " 00:05:00";
+      const int64_t from = Local(start.c_str()).GetTime();
+      const ModelClock clock(from, from + 3 * kDay);
+      for (const ne_pas_entre& span : spans) {
+        const CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(600), Excluding(span));
+        for (int64_t hours = 1; hours < 48; hours += 5) {
+          const CTime now(static_cast<__time32_t>(from + hours * 3600));
+          ExpectModelRun(task, clock, now, from + 3 * kDay,
+                         std::string(zone) + " at " + LocalText(now.GetTime()) + " span from " +
+                             std::to_string(span.fromHour) + ":" + std::to_string(span.fromMinute));
+        }
+      }
+    }
+  }
+}
+
 // Holiday entries count only as their exact date text: entries in other
 // forms, or naming no real day, exclude nothing; runs of consecutive days
 // are passed whole.

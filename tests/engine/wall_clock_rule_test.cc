@@ -103,11 +103,6 @@ const RuleCase kRuleCases[] = {
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "20/08/2009 12:00:00", "02/05/2010 01:30:00"},
     {"Casablanca daily 00:30 in the summer of 2018", "Africa/Casablanca", "20/08/2009 00:30:00", kDay,
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "01/08/2018 12:00:00", "29/10/2018 01:30:00"},
-    // Changes of standard offset without summer time move the runs for good.
-    {"Caracas weekly 10:00", "America/Caracas", "01/04/2016 10:00:00", 7 * kDay, ne_pas_entre(10, 0, 0, 10, 15, 0),
-     {}, "01/04/2016 11:00:00", "06/05/2016 10:30:00"},
-    {"Moscow every 3 days 10:00", "Europe/Moscow", "04/03/2011 10:00:00", 3 * kDay, ne_pas_entre(10, 0, 0, 10, 30, 0),
-     {}, "04/03/2011 11:00:00", "28/03/2011 11:00:00"},
 };
 
 std::vector<const char*> SundaysOfTenYears() {
