@@ -91,6 +91,15 @@ void BM_FreeTimeHourlyWithLunchSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeHourlyWithLunchSpan)->DenseRange(0, 2);
 
+// In summer time the search first looks back to the change into it.
+void BM_FreeTimeHourlyWithLunchSpanInSummer(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task = Task("01/03/2006 08:00:00", EverySeconds(3600), kLunch, semaine());
+  const CTime now = Local("20/09/2006 11:30:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeHourlyWithLunchSpanInSummer)->DenseRange(0, 2);
+
 void BM_FreeTimeMonthlyOnWeekDays(benchmark::State& state) {
   UseZone(state);
   const CTaskConfig task = Task("15/03/2006 10:00:00", EveryMonths(1), ne_pas_entre(), semaine());

@@ -13,8 +13,10 @@ namespace zrsched {
 namespace {
 
 // How far ahead the zone is looked at before the occurrences in between
-// are tested: little is looked at in vain when an early one is allowed.
-constexpr int64_t kLookAhead = 16 * 86400;
+// are tested: two days at first, doubling up to sixteen, so that little is
+// looked at in vain when an early occurrence is allowed.
+constexpr int64_t kFirstLookAhead = 2 * 86400;
+constexpr int64_t kLongestLookAhead = 16 * 86400;
 
 // The occurrences of the repetition on the wall clock: the start's wall
 // clock advanced by whole periods, the start itself not counted.
@@ -73,8 +75,9 @@ class RunSearch {
   // the zone looked at ahead of the runs tested, so that the search ends
   // the period at its change.
   PeriodSearch InPeriod(const ClockPeriod& period, int64_t from, int64_t until) {
-    for (int64_t piece = from; piece < until;) {
-      const int64_t piece_end = std::min(piece + kLookAhead, until);
+    int64_t look_ahead = kFirstLookAhead;
+    for (int64_t piece = from; piece < until; look_ahead = std::min(2 * look_ahead, kLongestLookAhead)) {
+      const int64_t piece_end = std::min(piece + look_ahead, until);
       const std::optional<int64_t> change = SettledClockChangeAfter(piece, piece_end);
       const int64_t end = change.value_or(piece_end);
       if (const std::optional<int64_t> run = FirstAllowed(piece, end, period.daylight_amount, period)) return {run, {}};
