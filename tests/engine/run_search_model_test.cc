@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +272,42 @@ TEST(RunSearchModel, RunsAroundClockChangesAgreeWithTestingEveryOccurrence) {
           }
         }
       }
+    }
+  }
+}
+
+// Random tasks near random clock changes of zones with unusual changes:
+// periods from a minute to three days, random spans, week days and
+// holidays, now within three days of a change.
+TEST(RunSearchModel, RandomTasksNearClockChangesAgreeWithTheModel) {
+  const char* const zones[] = {"Europe/Paris",    "Australia/Lord_Howe", "Pacific/Chatham", "Pacific/Apia",
+                               "Africa/Casablanca", "Antarctica/Troll",  "America/Santiago", "Asia/Tehran"};
+  std::mt19937 random(31);
+  auto between = [&random](int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(random);
+  };
+  for (const char* zone : zones) {
+    if (!ScopedTz::Known(zone)) continue;
+    ScopedTz scoped(zone);
+    const std::vector<int64_t> changes = ChangesFrom2010(12);
+    for (int i = 0; i < 150; ++i) {
+      const int64_t change = changes[static_cast<size_t>(between(0, static_cast<int64_t>(changes.size()) - 1))];
+      const int64_t now = change + between(-3 * kDay, 3 * kDay);
+      const std::string start = LocalText(now - between(0, 200 * kDay));
+      const unsigned period = static_cast<unsigned>(between(60, 3 * kDay));
+      const unsigned from = static_cast<unsigned>(between(0, kDay - 1));
+      const unsigned to = static_cast<unsigned>(between(0, kDay - 1));
+      const ne_pas_entre hours = between(0, 3) == 0 ? NoHours() : ne_pas_entre(0, 0, from, 0, 0, to);
+      const auto day = [&between] { return static_cast<unsigned>(between(0, 3) == 0); };
+      const semaine week(day(), day(), day(), day(), day(), day(), 0);
+      CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(period), Excluding(hours, week));
+      for (int64_t holidays = between(0, 3); holidays > 0; --holidays) {
+        AddHoliday(task, task.GetDateFromTime(CTime(static_cast<__time32_t>(now + between(-kDay, 4 * kDay)))));
+      }
+      const ModelClock clock(now - 2 * kDay, now + 6 * kDay);
+      ExpectModelRun(task, clock, CTime(static_cast<__time32_t>(now)), now + 5 * kDay,
+                     std::string(zone) + " from " + start + " every " + std::to_string(period) + " at " +
+                         LocalText(now) + " span " + std::to_string(from) + "-" + std::to_string(to));
     }
   }
 }
