@@ -17,7 +17,11 @@ int64_t WeekDayOf(int64_t day) { return (day % kDaysPerWeek + kDaysPerWeek + 4) 
 }  // namespace
 
 ReadingExclusions::ReadingExclusions(const CTaskConfig& task)
-    : task_(task), span_(SecondsOfSpan(task.Exclus.Hours)) {}
+    : task_(task), span_(SecondsOfSpan(task.Exclus.Hours)) {
+  for (int day = 0; day < kDaysPerWeek; ++day) {
+    week_day_excluded_[day] = task.Exclus.CheckOutDay(static_cast<unsigned>(day + 1)) == 1;
+  }
+}
 
 int64_t ReadingExclusions::FirstWorthTesting(int64_t reading) {
   const int64_t day = FloorDiv(reading, kSecondsPerDay);
@@ -35,10 +39,7 @@ int64_t ReadingExclusions::FirstWorthTesting(int64_t reading) {
 // with every week day excluded is never searched).
 int64_t ReadingExclusions::ExcludedWeekDaysFrom(int64_t week_day) const {
   int64_t days = 0;
-  while (days < kDaysPerWeek &&
-         task_.Exclus.CheckOutDay(static_cast<unsigned>((week_day + days) % kDaysPerWeek + 1)) == 1) {
-    ++days;
-  }
+  while (days < kDaysPerWeek && week_day_excluded_[(week_day + days) % kDaysPerWeek]) ++days;
   return days;
 }
 

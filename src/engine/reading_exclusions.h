@@ -29,6 +29,8 @@ class ReadingExclusions {
   int64_t ExcludedWeekDaysFrom(int64_t week_day) const;
 
   const CTaskConfig& task_;
+  // Whether each week day, 0 for Sunday, is excluded.
+  bool week_day_excluded_[7];
   const SpanOfDay span_;
   // Read at the first holiday test, as the exclusion test reads them.
   std::optional<HolidayCalendar> holidays_;

@@ -55,16 +55,15 @@ bool SpanOfDay::CoversTheWholeDay() const {
 int64_t SpanOfDay::NextFreeSecond(int64_t second_of_day) const {
   int64_t starts[4];
   FreeStretchStarts(starts);
-  int64_t candidates[9] = {second_of_day};
-  for (int i = 0; i < 4; ++i) {
-    candidates[1 + i] = starts[i];
-    candidates[5 + i] = kSecondsPerDay + starts[i];
+  int64_t first_free = Holds(second_of_day) ? 2 * kSecondsPerDay : second_of_day;
+  for (const int64_t start : starts) {
+    for (const int64_t candidate : {start, kSecondsPerDay + start}) {
+      if (candidate >= second_of_day && candidate < first_free && !Holds(candidate % kSecondsPerDay)) {
+        first_free = candidate;
+      }
+    }
   }
-  std::sort(std::begin(candidates), std::end(candidates));
-  for (const int64_t candidate : candidates) {
-    if (candidate >= second_of_day && !Holds(candidate % kSecondsPerDay)) return candidate;
-  }
-  return 2 * kSecondsPerDay;
+  return first_free;
 }
 
 SpanOfDay SecondsOfSpan(const ne_pas_entre& span) {
