@@ -91,6 +91,15 @@ void BM_FreeTimeHourlyWithLunchSpan(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeHourlyWithLunchSpan)->DenseRange(0, 2);
 
+// In summer time the search first looks back to the change into it.
+void BM_FreeTimeHourlyWithLunchSpanInSummer(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task = Task("01/03/2006 08:00:00", EverySeconds(3600), kLunch, semaine());
+  const CTime now = Local("20/09/2006 11:30:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeHourlyWithLunchSpanInSummer)->DenseRange(0, 2);
+
 void BM_FreeTimeMonthlyOnWeekDays(benchmark::State& state) {
   UseZone(state);
   const CTaskConfig task = Task("15/03/2006 10:00:00", EveryMonths(1), ne_pas_entre(), semaine());
@@ -129,7 +138,7 @@ void BM_FreeTimeSecondsFromClockChangeSaturday(benchmark::State& state) {
 BENCHMARK(BM_FreeTimeSecondsFromClockChangeSaturday)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // ...a period of seconds whose next occurrence falls in the skipped hour
-// (the occurrences of the hour after it are passed over)...
+// (it runs at the change)...
 void BM_FreeTimeSecondsIntoTheSkippedHour(benchmark::State& state) {
   UseZone(state);
   const CTaskConfig task = Task("01/03/2006 00:00:00", EverySeconds(7), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));
@@ -190,6 +199,49 @@ void BM_FreeTimeSecondsAcrossTenYearsOfHolidays(benchmark::State& state) {
 BENCHMARK(BM_FreeTimeSecondsAcrossTenYearsOfHolidays)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// ...a second's period from the eve of the day Apia skipped whole (30
+// December 2011), that day and the days either side of it holidays...
+void BM_FreeTimeSecondsOverApiaSkippedDay(benchmark::State& state) {
+  setenv("TZ", "Pacific/Apia", 1);
+  tzset();
+  CTaskConfig task = Task("01/12/2011 00:00:00", EverySeconds(1), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));
+  for (const char* day : {"29/12/2011", "30/12/2011", "31/12/2011"}) task.Exclus.Fetes.AddTail(day);
+  const CTime now = Local("29/12/2011 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeSecondsOverApiaSkippedDay)->Unit(benchmark::kMicrosecond);
+
+// ...a second's period on Sundays only, every Sunday of ten years a
+// holiday...
+strListDate TenYearsOfSundays() {
+  strListDate days;
+  for (int day = 0; day < 3700; day += 7) {
+    char text[32];
+    const CTime t(2006, 1, 1 + day, 12, 0, 0, -1);  // 1 January 2006 was a Sunday
+    std::snprintf(text, sizeof text, "%02d/%02d/%d", t.GetDay(), t.GetMonth(), t.GetYear());
+    days.AddTail(text);
+  }
+  return days;
+}
+
+void BM_FreeTimeSecondsOnSundaysThatAreHolidays(benchmark::State& state) {
+  UseZone(state);
+  CTaskConfig task = Task("01/01/2006 00:00:00", EverySeconds(1), ne_pas_entre(), semaine(1, 1, 1, 1, 1, 1, 0));
+  task.Exclus.Fetes = TenYearsOfSundays();
+  const CTime now = Local("02/01/2006 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeSecondsOnSundaysThatAreHolidays)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// ...a daily run whose clock time the clock skips the next night...
+void BM_FreeTimeDailyIntoTheSkippedHour(benchmark::State& state) {
+  UseZone(state);
+  const CTaskConfig task = Task("01/03/2006 02:30:00", EverySeconds(86400), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTime now = Local("25/03/2006 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeDailyIntoTheSkippedHour)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // ...and searches that reach their ten-year bound.
 void BM_FreeTimeBoundDailyInsideSpan(benchmark::State& state) {

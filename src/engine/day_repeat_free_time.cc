@@ -1,110 +1,121 @@
-#include <limits>
+#include <algorithm>
+#include <optional>
 
-#include "engine/day_repetition.h"
+#include "engine/clock_periods.h"
 #include "engine/free_time_search.h"
-#include "engine/occurrence_search.h"
+#include "engine/reading_exclusions.h"
 #include "engine/search_bound.h"
+#include "engine/start_time.h"
 #include "platform/time_zone.h"
 
 namespace zrsched {
 
 namespace {
 
-constexpr int kMarch = 3;
-constexpr int64_t kOneHour = 3600;
+// How far ahead the zone is looked at before the occurrences in between
+// are tested: two days at first, doubling up to sixteen, so that little is
+// looked at in vain when an early occurrence is allowed.
+constexpr int64_t kFirstLookAhead = 2 * 86400;
+constexpr int64_t kLongestLookAhead = 16 * 86400;
 
-int LocalMonth(CTime t) {
-  struct tm local;
-  return t.GetLocalTm(&local)->tm_mon + 1;
-}
+// The occurrences of the repetition on the wall clock: the start's wall
+// clock advanced by whole periods, the start itself not counted.
+class WallClockGrid {
+ public:
+  WallClockGrid(int64_t start_wall, int64_t period) : start_wall_(start_wall), period_(period) {}
 
-// The occurrence's clock time falls where the clock jumps forward between
-// now and the occurrence (the shift is negative). In March the shift in
-// either direction gets this treatment.
-bool NeedsSkippedHourTreatment(int64_t shift, CTime occurrence) {
-  return shift < 0 || (shift != 0 && LocalMonth(occurrence) == kMarch);
-}
+  // The first instant at or after `from` of an occurrence whose wall clock
+  // reads `shift` ahead of its instant.
+  int64_t FirstRunFrom(int64_t from, int64_t shift) const {
+    const int64_t k = std::max<int64_t>(1, CeilDiv(from + shift - start_wall_, period_));
+    return start_wall_ + k * period_ - shift;
+  }
 
-// No clock change lies between now and an hour before the occurrence.
-bool NoClockChangeBefore(CTime now, CTime occurrence) {
-  const CTime hour_before = occurrence - CTimeSpan(kOneHour);
-  return SecondsBetween(now, hour_before) == SecondsBetween(WallClock(now), WallClock(hour_before));
-}
+ private:
+  int64_t start_wall_;
+  int64_t period_;
+};
 
-// The start of the local hour after t's: every instant from t up to it
-// shows t's hour on t's day unless the clock changes in between, in which
-// case only t itself is known to.
-int64_t EndOfLocalHour(CTime t, const struct tm& local) {
-  const CTime next_hour(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour + 1, 0, 0, -1);
-  const CTime last_second = next_hour - CTimeSpan(1);
-  struct tm last;
-  const bool same_offset = next_hour > t && UtcOffsetOf(*last_second.GetLocalTm(&last), last_second.GetTime()) ==
-                                                UtcOffsetOf(local, t.GetTime());
-  return same_offset ? next_hour.GetTime() : int64_t{t.GetTime()} + 1;
-}
+// The first run at or after a moment that the task's exclusions allow. An
+// occurrence runs at the first instant whose wall clock shows it; one that
+// falls in a gap the clock jumps over runs at the instant its wall clock
+// names with the amount in force before the gap (02:30 in a gap from 02:00
+// to 03:00 runs at 03:30), so that none runs early and none is dropped;
+// one the clock shows twice runs at its first showing. Exclusions are
+// judged on the instant of the run.
+class RunSearch {
+ public:
+  RunSearch(const CTaskConfig& task, WallClockGrid grid, int64_t last) : exclusions_(task), grid_(grid), last_(last) {}
 
-// Passes over the occurrences that fall in the same local hour of the same
-// day of the month as the skipped clock time, a whole hour of them at once.
-SkipOccurrence SameHourAndDayAs(const DayRepetition& repetition, CTime occurrence) {
-  struct tm skipped;
-  occurrence.GetLocalTm(&skipped);
-  return [&repetition, skipped](int64_t k) -> std::optional<int64_t> {
-    const CTime at = repetition.Occurrence(k);
-    struct tm local;
-    at.GetLocalTm(&local);
-    if (local.tm_hour != skipped.tm_hour || local.tm_mday != skipped.tm_mday) return std::nullopt;
-    return std::max(k + 1, repetition.FirstOccurrenceFrom(EndOfLocalHour(at, local)));
+  std::optional<int64_t> From(int64_t now) {
+    SettleLocalZone();
+    ClockPeriod period = ClockPeriodHolding(now);
+    for (int64_t from = now; from <= last_;) {
+      const std::optional<int64_t> in_gap = InGap(period, from);
+      // Wall clocks shown a second time after a change were run at their
+      // first showing.
+      const int64_t shown_once_from = period.begins + std::max<int64_t>(0, -period.Jump());
+      const PeriodSearch found = InPeriod(period, std::max(from, shown_once_from), in_gap.value_or(last_ + 1));
+      if (found.run) return found.run;
+      if (in_gap || !found.change) return in_gap;
+      period = ClockPeriodAfter(period, *found.change);
+      from = *found.change;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // The run found in a period, or else the change that ends the period.
+  struct PeriodSearch {
+    std::optional<int64_t> run;
+    std::optional<int64_t> change;
   };
-}
 
-// A clock time may read an hour before its occurrence, so a search from
-// the start can meet one before now: the search goes on past it.
-int BeforeStart(const CTaskConfig& task, const DayRepetition& repetition, CTime now) {
-  const CTime start = repetition.Start();
-  if (task.Exclusion(start) == 0) return AnswerSeconds(SecondsBetween(now, start));
-  const int64_t last = SearchEnd(start);
-  std::optional<int64_t> k = FirstAllowedOccurrence(task, repetition, 1, last);
-  while (k && repetition.ClockTime(*k) < now) {
-    const int64_t shift = SecondsBetween(repetition.ClockTime(*k), repetition.Occurrence(*k));
-    k = FirstAllowedOccurrence(task, repetition,
-                               std::max(*k + 1, repetition.FirstOccurrenceFrom(int64_t{now.GetTime()} + shift)), last);
+  // The first allowed run in the period from `from` on and before `until`,
+  // the zone looked at ahead of the runs tested, so that the search ends
+  // the period at its change.
+  PeriodSearch InPeriod(const ClockPeriod& period, int64_t from, int64_t until) {
+    int64_t look_ahead = kFirstLookAhead;
+    for (int64_t piece = from; piece < until; look_ahead = std::min(2 * look_ahead, kLongestLookAhead)) {
+      const int64_t piece_end = std::min(piece + look_ahead, until);
+      const std::optional<int64_t> change = SettledClockChangeAfter(piece, piece_end);
+      const int64_t end = change.value_or(piece_end);
+      if (const std::optional<int64_t> run = FirstAllowed(piece, end, period.daylight_amount, period)) return {run, {}};
+      if (change) return {{}, change};
+      piece = end;
+    }
+    return {};
   }
-  if (!k) return 0;
-  return AnswerSeconds(SecondsBetween(now, repetition.ClockTime(*k)));
-}
 
-// The time of a count of seconds, none past what a time holds.
-std::optional<CTime> RepresentableTime(int64_t seconds) {
-  if (seconds > std::numeric_limits<int32_t>::max()) return std::nullopt;
-  return CTime(static_cast<__time32_t>(seconds));
-}
+  // The first allowed run at or after `from` of the occurrences whose wall
+  // clock the change into the period jumps over: they run just after it.
+  std::optional<int64_t> InGap(const ClockPeriod& period, int64_t from) {
+    if (period.Jump() <= 0) return std::nullopt;
+    const int64_t gap_end = period.begins + std::min(period.Jump(), kLongestJump);
+    return FirstAllowed(std::max(from, period.begins), std::min(gap_end, last_ + 1), period.amount_before, period);
+  }
 
-int FromStartOn(const CTaskConfig& task, const DayRepetition& repetition, CTime now) {
-  const int64_t period = repetition.Period();
-  const int64_t elapsed = SecondsBetween(repetition.StartWallClock(), WallClock(now));
-  const int64_t last = SearchEnd(now);
-  std::optional<int64_t> k =
-      FirstAllowedOccurrence(task, repetition, std::max<int64_t>(1, CeilDiv(elapsed, period)), last);
-  if (!k) return 0;
-  int64_t remaining = *k * period - elapsed;
-  const std::optional<CTime> occurrence = RepresentableTime(int64_t{now.GetTime()} + remaining);
-  if (!occurrence) return 0;
-  const int64_t shift = remaining - SecondsBetween(WallClock(now), WallClock(*occurrence));
-  if (NeedsSkippedHourTreatment(shift, *occurrence) && NoClockChangeBefore(now, *occurrence)) {
-    k = FirstAllowedOccurrence(task, repetition, *k, last, SameHourAndDayAs(repetition, *occurrence));
-    if (!k) return 0;
-    remaining = *k * period - elapsed;
+  // The first allowed run in [from, until) of the occurrences whose wall
+  // clock reads `shift` ahead of their instant, the clock keeping the
+  // period's offset throughout.
+  std::optional<int64_t> FirstAllowed(int64_t from, int64_t until, int64_t shift, const ClockPeriod& period) {
+    const int64_t offset = period.setting.utc_offset;
+    for (int64_t run = grid_.FirstRunFrom(from, shift); run < until;) {
+      const int64_t reading = run + offset;
+      const int64_t worth_testing = exclusions_.FirstWorthTesting(reading);
+      if (worth_testing == reading) return run;
+      run = grid_.FirstRunFrom(worth_testing - offset, shift);
+    }
+    return std::nullopt;
   }
-  // With a start on the other side of a clock change than now, the skipped
-  // hour's occurrence can read an hour away from its clock time, and the
-  // shift would then point before now: the answer is the first allowed
-  // occurrence that the shift leaves at or after now.
-  if (remaining + shift < 0) {
-    k = FirstAllowedOccurrence(task, repetition, CeilDiv(elapsed - shift, period), last);
-    if (!k) return 0;
-    remaining = *k * period - elapsed;
-  }
-  return AnswerSeconds(remaining + shift);
+
+  ReadingExclusions exclusions_;
+  WallClockGrid grid_;
+  int64_t last_;
+};
+
+int AnswerFrom(CTime now, std::optional<int64_t> run) {
+  return run ? AnswerSeconds(*run - now.GetTime()) : 0;
 }
 
 }  // namespace
@@ -112,9 +123,12 @@ int FromStartOn(const CTaskConfig& task, const DayRepetition& repetition, CTime 
 int DayRepeatFreeTime(const CTaskConfig& task, CTime now) {
   const int64_t period = static_cast<int32_t>(task.Freq.GetSec());
   if (period <= 0) return 0;
-  const DayRepetition repetition(ReadStartFields(task), period);
-  if (now < repetition.Start()) return BeforeStart(task, repetition, now);
-  return FromStartOn(task, repetition, now);
+  const StartFields fields = ReadStartFields(task);
+  const CTime start = StartTimeOf(fields);
+  if (now < start && task.Exclusion(start) == 0) return AnswerSeconds(SecondsBetween(now, start));
+  const WallClockGrid grid(StartTimeOf(fields, 0).GetTime(), period);
+  const int64_t last = SearchEnd(std::max(now, start));
+  return AnswerFrom(now, RunSearch(task, grid, last).From(now.GetTime()));
 }
 
 }  // namespace zrsched

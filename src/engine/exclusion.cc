@@ -1,7 +1,5 @@
 #include "engine/exclusion.h"
 
-#include <optional>
-
 #include "engine/scheduler_holidays.h"
 #include "engine/span_of_day.h"
 
@@ -43,8 +41,7 @@ bool ExcludesEveryMoment(const CTaskConfig& task) {
   const bool every_week_day = week.monday == 1 && week.tuesday == 1 && week.wednesday == 1 && week.thursday == 1 &&
                               week.friday == 1 && week.saturday == 1 && week.sunday == 1;
   if (every_week_day) return true;
-  const std::optional<SpanOfDay> span = SecondsOfSpan(task.Exclus.Hours);
-  return span && span->CoversTheWholeDay();
+  return SecondsOfSpan(task.Exclus.Hours).CoversTheWholeDay();
 }
 
 }  // namespace zrsched

@@ -62,8 +62,7 @@ HolidayCalendar::HolidayCalendar(const strListDate& list) {
   }
 }
 
-int64_t HolidayCalendar::DaysFrom(const struct tm& local) const {
-  const int64_t day = DayNumber(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday);
+int64_t HolidayCalendar::DaysFrom(int64_t day) const {
   const auto found = std::lower_bound(days_.begin(), days_.end(), day);
   if (found == days_.end() || *found != day) return 0;
   return run_ends_[static_cast<size_t>(found - days_.begin())] - day;

@@ -6,7 +6,6 @@
 // holidays is stepped over at once.
 
 #include <cstdint>
-#include <ctime>
 #include <vector>
 
 #include "zrsched/schedule_records.h"
@@ -17,9 +16,9 @@ class HolidayCalendar {
  public:
   explicit HolidayCalendar(const strListDate& list);
 
-  // How many consecutive days, from the local date on, the list holds: 0
-  // when it does not hold the date.
-  int64_t DaysFrom(const struct tm& local) const;
+  // How many consecutive days, from the day (counted from 1 January 1970)
+  // on, the list holds: 0 when it does not hold the day.
+  int64_t DaysFrom(int64_t day) const;
 
  private:
   // Sorted day numbers, each with the number of the day after its run of

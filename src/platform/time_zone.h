@@ -42,6 +42,31 @@ std::optional<int64_t> EarliestInstantShowing(const struct tm& wanted, std::opti
 // the system cannot convert the time before it.
 int64_t ReadWithOffsetBefore(const struct tm& wanted);
 
+// The setting of the local clock over a stretch of time: its offset from
+// UTC, in seconds east, and whether the zone counts it as daylight time.
+struct ClockSetting {
+  long utc_offset = 0;
+  bool daylight = false;
+
+  bool operator==(const ClockSetting&) const = default;
+};
+
+// The setting at instant in the zone last taken up; the zero setting where
+// the system cannot convert the instant.
+ClockSetting SettledClockSettingAt(int64_t instant);
+
+// The zone's transitions, in the zone last taken up: the first instant
+// after `from` and not after `until` whose setting differs from the one at
+// `from`; none when the clock keeps it all along. Clocks never change twice
+// within two days, so the zone is looked at every two days and the change
+// narrowed down to the second.
+std::optional<int64_t> SettledClockChangeAfter(int64_t from, int64_t until);
+
+// The change into the setting in force at `at`: the first instant of it,
+// looked for back to `since` (since < at); none when the setting holds from
+// `since` on.
+std::optional<int64_t> SettledClockChangeBefore(int64_t at, int64_t since);
+
 // Seconds since 1970 of fields read as a UTC clock, out-of-range months
 // carried into the year and other fields counted on from there.
 int64_t SecondsOfUtcFields(const struct tm& fields);

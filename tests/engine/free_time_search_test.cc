@@ -228,9 +228,9 @@ TEST_P(FreeTimeSearch, OccurrencesKeepTheirClockTimeAcrossClockChanges) {
       // The occurrence at 02:30 falls in the skipped hour: the next hour's.
       {"hourly into the skipped hour", At(z.month_of_forward, "00:30:00"), 3600, At(z.forward, "01:45:00"), 2700,
        2700},
-      // A daily 02:30 drops the day whose 02:30 the clock skips.
+      // A daily 02:30 runs at 03:30 on the day whose 02:30 the clock skips.
       {"daily in the skipped hour", At(z.month_of_forward, "02:30:00"), kDay, At(z.eve_of_forward, "03:00:00"),
-       167400, 84600},
+       84600, 84600},
       {"daily across the spring change", At(z.month_of_forward, "10:00:00"), kDay, At(z.eve_of_forward, "11:00:00"),
        79200, 82800},
       {"daily across the autumn change", At(z.month_of_back, "10:00:00"), kDay, At(z.eve_of_back, "11:00:00"), 86400,
@@ -246,17 +246,15 @@ TEST_P(FreeTimeSearch, OccurrencesKeepTheirClockTimeAcrossClockChanges) {
   }
 }
 
-// Every occurrence at 02:30 is excluded by the span; only where a clock
-// change puts an occurrence's clock time out of step (the skipped hour
-// read an hour earlier, at 01:30) or moves it past the span (03:30) is
-// one allowed.
+// Every occurrence at 02:30 is excluded by the span; only on the night the
+// clock skips 02:30 does the run move past the span, to 03:30.
 TEST_P(FreeTimeSearch, OccurrenceOutOfStepNearAClockChangeIsFound) {
   struct Case {
     const char* zone;
     const char* points_to;
   };
-  const Case cases[] = {{"Europe/Paris", "25/03/2007 01:30:00"},
-                        {"America/New_York", "11/03/2007 01:30:00"},
+  const Case cases[] = {{"Europe/Paris", "26/03/2006 03:30:00"},
+                        {"America/New_York", "02/04/2006 03:30:00"},
                         {"Australia/Sydney", "29/10/2006 03:30:00"},
                         {"UTC", nullptr}};
   for (const Case& c : cases) {
@@ -296,16 +294,16 @@ TEST_P(FreeTimeSearch, DailyStartInTheSkippedOrRepeatedHour) {
   }
 }
 
-// With a period of seconds, the occurrences passed over in the hour after
-// the skipped one are a whole hour of them.
-TEST(FreeTimeSearchInParis, ShortPeriodIntoTheSkippedHourPassesTheHourAfterIt) {
+// With a period of seconds, the first occurrence in the skipped hour runs
+// at the change itself: none of the hour after it is passed over.
+TEST(FreeTimeSearchInParis, ShortPeriodIntoTheSkippedHourRunsAtTheChange) {
   ScopedTz zone("Europe/Paris");
   const CTime now = Local("26/03/2006 01:59:58");
   struct Case {
     unsigned period;
     const char* points_to;
   };
-  const Case cases[] = {{7, "26/03/2006 03:00:05"}, {3, "26/03/2006 03:00:00"}, {5, "26/03/2006 03:00:00"}};
+  const Case cases[] = {{7, "26/03/2006 03:00:00"}, {3, "26/03/2006 03:00:00"}, {5, "26/03/2006 03:00:00"}};
   for (const Case& c : cases) {
     const CTaskConfig task = TaskFrom("01/03/2006 00:00:00", EverySeconds(c.period), NothingExcluded());
     EXPECT_EQ(task.GetAddedFreeTime(1, now), Seconds(now, Local(c.points_to))) << c.period;
@@ -322,12 +320,13 @@ TEST(FreeTimeSearchInSydney, SkippedHourInOctoberPointsToHalfPastThree) {
   EXPECT_EQ((now + CTimeSpan(seconds)).GetHour(), 3);
 }
 
-// Sydney's clocks went back in March in 2007: the March treatment applies
-// as to a skipped hour, and passes over the 03:30 occurrence.
-TEST(FreeTimeSearchInSydney, MarchClockGoingBackKeepsTheMarchTreatment) {
+// Sydney's clocks went back in March in 2007: a backward change is no
+// skipped hour, whatever the month; from the first pass of 02:45 the next
+// occurrence is 03:30 after the repeated hour.
+TEST(FreeTimeSearchInSydney, BackwardChangeInMarchSkipsNothing) {
   ScopedTz zone("Australia/Sydney");
   const CTaskConfig task = TaskFrom("01/03/2007 00:30:00", EverySeconds(3600), NothingExcluded());
-  EXPECT_EQ(task.GetAddedFreeTime(1, Local("25/03/2007 02:45:00")), 9900);
+  EXPECT_EQ(task.GetAddedFreeTime(1, Local("25/03/2007 02:45:00")), 6300);
 }
 
 // The night clocks go forward, seen from a start on the other side of a
@@ -348,7 +347,7 @@ const SeasonCase kSkippedHourFromEitherSeason[] = {
      "29/10/2006 03:30:00"},
     {"Europe/Paris", "01/07/2005 00:30:00", "01/03/2006 00:30:00", 3600, "26/03/2006 01:45:00", "26/03/2006 03:30:00"},
     {"Europe/Paris", "01/07/2005 02:30:00", "01/03/2006 02:30:00", 3600, "26/03/2006 01:45:00", "26/03/2006 03:30:00"},
-    {"Europe/Paris", "01/07/2005 02:30:00", "01/01/2006 02:30:00", kDay, "26/03/2006 01:45:00", "27/03/2006 02:30:00"},
+    {"Europe/Paris", "01/07/2005 02:30:00", "01/01/2006 02:30:00", kDay, "26/03/2006 01:45:00", "26/03/2006 03:30:00"},
     {"America/New_York", "25/07/2010 11:00:00", "25/01/2011 11:00:00", 3600, "13/03/2011 01:51:55",
      "13/03/2011 03:00:00"},
     {"Pacific/Chatham", "01/02/2010 00:15:00", "01/09/2010 00:15:00", 3600, "26/09/2010 02:30:00",
@@ -396,14 +395,13 @@ TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowAroundTheSkippedHour) {
 }
 
 // A start ahead of now whose own moment is excluded: the occurrences just
-// after it, in the hour the clock skips, have clock times an hour before
-// them, before the start and even before now; the first allowed one at or
-// after now is the answer.
+// after it fall in the hour the clock skips and run after it, none before
+// the change: the first, at 02:00:10, runs at 03:00:10.
 TEST(FreeTimeSearchAcrossSeasons, NoAnswerBeforeNowFromAStartAheadOfTheSkippedHour) {
   ScopedTz zone("Europe/Paris");
   const CTaskConfig task =
       TaskFrom("26/03/2006 01:59:50", EverySeconds(20), Excluding(ne_pas_entre(1, 59, 0, 1, 59, 59)));
-  EXPECT_EQ(task.GetAddedFreeTime(1, Local("26/03/2006 01:30:00")), 10);
+  EXPECT_EQ(task.GetAddedFreeTime(1, Local("26/03/2006 01:30:00")), 1810);
 }
 
 // Zones that changed their standard offset: every occurrence in step with
