@@ -38,6 +38,7 @@ struct Prepared {
   std::string program;
   std::vector<std::string> args;
   std::string folder;
+  bool default_folder = false;  // the home folder, or / when it cannot be entered
   std::vector<std::string> environment;
   TaskAccount account;
   std::vector<char*> argv;  // pointers into args and environment
@@ -100,7 +101,8 @@ std::string Prepare(unsigned id, const CTaskConfig& task, Prepared& prepared) {
   prepared.args = {path};
   prepared.args.insert(prepared.args.end(), split.words.begin(), split.words.end());
   const std::string folder = task.GetDir().Str();
-  prepared.folder = IsDefaultFolder(folder) ? resolved.account.home : folder;
+  prepared.default_folder = IsDefaultFolder(folder);
+  prepared.folder = prepared.default_folder ? resolved.account.home : folder;
   prepared.environment = TaskEnvironment(id, resolved.account);
   prepared.account = resolved.account;
   prepared.argv = Pointers(prepared.args);
@@ -128,7 +130,7 @@ std::string Prepare(unsigned id, const CTaskConfig& task, Prepared& prepared) {
     if (setgid(account.gid) != 0) Fail(report, kGroup);
     if (setuid(account.uid) != 0) Fail(report, kUser);
   }
-  if (chdir(prepared.folder.c_str()) != 0) Fail(report, kFolder);
+  if (chdir(prepared.folder.c_str()) != 0 && !(prepared.default_folder && chdir("/") == 0)) Fail(report, kFolder);
   execve(prepared.program.c_str(), prepared.argv.data(), prepared.envp.data());
   Fail(report, kExec);
 }
