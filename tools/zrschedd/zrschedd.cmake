@@ -15,6 +15,12 @@ set_target_properties(zrschedd PROPERTIES
   INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
 
 install(TARGETS zrschedd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR})
-# The systemd unit names the installed program.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/zrschedd.service.in ${CMAKE_CURRENT_BINARY_DIR}/zrschedd.service @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/zrschedd.service DESTINATION lib/systemd/system)
+# The systemd unit names the installed program, under the prefix that
+# `cmake --install --prefix` may choose after configuring: it is made when
+# installing.
+install(CODE "
+  set(ZRSCHEDD_PATH \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_SBINDIR}/zrschedd\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/zrschedd.service.in\" \"${CMAKE_CURRENT_BINARY_DIR}/zrschedd.service\" @ONLY)
+  file(INSTALL \"${CMAKE_CURRENT_BINARY_DIR}/zrschedd.service\"
+       DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/systemd/system\")
+")
