@@ -32,15 +32,25 @@ int64_t NowMs() {
   return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-std::vector<unsigned> AllTaskIds() {
+// What ConfigReadTask answers for a task that does not exist; any other
+// failure is the store's (the settings file held by another opener...).
+constexpr unsigned kNoSuchTask = 1;
+// How soon a task whose settings could not be read at its time is tried
+// again.
+constexpr int kRetrySeconds = 1;
+
+// Every task number, or nothing when the list could not be read. No list
+// means no tasks, or a settings file that could not be read: a read of the
+// scheduler settings, which opens the same file, tells which.
+std::optional<std::vector<unsigned>> AllTaskIds() {
   std::vector<unsigned> ids;
   LONG* list = ConfigGetAllTaskIDs();
+  CSchedConfig probe;
+  if (list == nullptr && ConfigReadScheduler(probe) != 0) return std::nullopt;
   for (LONG* entry = list; entry != nullptr && *entry != 0; ++entry) ids.push_back(static_cast<unsigned>(*entry));
   ConfigRemoveAllIDs(list);
   return ids;
 }
-
-bool ReadTask(unsigned id, CTaskConfig& task) { return ConfigReadTask(id, task) == 0; }
 
 std::string LogPath(unsigned id) { return zrtools::ServiceFolder() + "/logs/task-" + std::to_string(id) + ".log"; }
 
@@ -58,10 +68,7 @@ void ServiceLoop::Run() {
     const bool told = HandleMessages(nearest ? nearest->due : Now() + CTimeSpan(3600));
     running_.CollectEnded();
     // A change that a message announced was planned for already.
-    if (store_.Changed() && !told) {
-      PlanAll(Now());
-      store_.Changed();
-    }
+    if ((store_.Changed() && !told) || plan_again_) PlanAll(Now());
   }
   LogServiceStopping();
   running_.StopAll(kStopGraceMs);
@@ -70,23 +77,35 @@ void ServiceLoop::Run() {
 void ServiceLoop::StartUp() {
   const CTime now = Now();
   const CTime boot = BootTime();
-  for (unsigned id : AllTaskIds()) {
+  for (unsigned id : AllTaskIds().value_or(std::vector<unsigned>{})) {
     CTaskConfig task;
-    if (ReadTask(id, task) && StartsAtStartup(task, boot)) Start(id, now, kBySchedule);
+    if (ConfigReadTask(id, task) == 0 && StartsAtStartup(task, boot)) Start(id, now, kBySchedule);
   }
   PlanAll(now);
-  store_.Changed();
 }
 
+// A store that cannot be read leaves the plans as they are, and the pass is
+// made again at the next look.
 void ServiceLoop::PlanAll(CTime now) {
-  const std::vector<unsigned> ids = AllTaskIds();
-  for (unsigned id : ids) Plan(id, now);
-  due_.KeepOnly(ids);
+  plan_again_ = false;
+  const std::optional<std::vector<unsigned>> ids = AllTaskIds();
+  if (!ids) {
+    plan_again_ = true;
+    return;
+  }
+  for (unsigned id : *ids) Plan(id, now);
+  due_.KeepOnly(*ids);
+  store_.Changed();
 }
 
 void ServiceLoop::Plan(unsigned id, CTime now) {
   CTaskConfig task;
-  if (!ReadTask(id, task)) return due_.Set(id, std::nullopt);
+  const unsigned result = ConfigReadTask(id, task);
+  if (result == kNoSuchTask) return due_.Set(id, std::nullopt);
+  if (result != 0) {
+    plan_again_ = true;
+    return;
+  }
   std::optional<CTime> next = NextStart(task, now);
   // A run that came due while the service was busy is not lost by planning
   // again after it: it is started as it would have been.
@@ -101,7 +120,9 @@ void ServiceLoop::StartDue(CTime now) {
 
 void ServiceLoop::Start(unsigned id, CTime now, unsigned asked_by) {
   CTaskConfig task;
-  if (!ReadTask(id, task)) return;
+  const unsigned result = ConfigReadTask(id, task);
+  if (result == kNoSuchTask) return;
+  if (result != 0) return due_.Set(id, now + CTimeSpan(kRetrySeconds));
   const std::string label = TaskLabel(id, task);
   if (running_.IsRunning(id)) {
     LogRunSkipped(label);

@@ -41,6 +41,7 @@ class ServiceLoop {
   DueTable due_;
   RunningTasks running_;
   CTime started_;
+  bool plan_again_ = false;  // a pass found the store unreadable
 };
 
 }  // namespace zrschedd
