@@ -50,10 +50,22 @@ class ServiceDaemon : public ::testing::Test {
   // The service's exit status, or -1 when it did not end within 5 s.
   int StopService(int signal) {
     kill(service_.pid, signal);
-    int status = -1;
-    for (int i = 0; i < 500 && waitpid(service_.pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+    const int status = ExitStatus(service_.pid);
     service_.pid = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+  }
+
+  // The exit status of a process, or -1 when it did not exit within 5 s
+  // (it is then killed).
+  static int ExitStatus(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
   }
 
   std::string Marker(const std::string& name) const { return runner_.Dir() + "/" + name; }
@@ -160,6 +172,8 @@ TEST_F(ServiceDaemon, RunsATaskOnRequestAndStopsItsTasksOnSigterm) {
   EXPECT_NE(runner_.Run({"task", "run", std::to_string(quick)}).status, 0) << "no service runs yet";
   StartService();
   EXPECT_NE(runner_.Run({"service", "status"}).out.find("zrschedd is running"), std::string::npos);
+  const ProgramRunner::Running second = runner_.Start({}, "", false, "", ZRSCHED_SERVICE_PROGRAM);
+  EXPECT_EQ(ExitStatus(second.pid), 1) << "a second service on the same state folder";
   ASSERT_EQ(runner_.Run({"task", "run", std::to_string(quick)}).status, 0);
   ASSERT_EQ(runner_.Run({"task", "run", "2"}).status, 0);
   for (int i = 0; i < 200 && Runs("quick").empty(); ++i) Sleep(10);

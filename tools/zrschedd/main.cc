@@ -43,6 +43,15 @@ void MakeLogFolder() {
   }
 }
 
+// The service's identifier in the shared block is its process id, which
+// the other programs may signal and check. A value that is not kept means
+// no shared block, and so no queue for the service to wait on.
+void PublishIdentity() {
+  const LONG pid = static_cast<LONG>(getpid());
+  Interface_SetSST_ID(pid);
+  if (Interface_GetSST_ID() != pid) throw std::runtime_error("there is no shared block in the state folder");
+}
+
 int Serve() {
   // Before anything else, so that no thread takes the signals.
   zrschedd::SignalWatch signals;
@@ -50,10 +59,8 @@ int Serve() {
     const std::string root = RootDirectory();
     zrtools::StatusFile status;
     MakeLogFolder();
+    PublishIdentity();
     zrschedd::LogServiceStarting();
-    // The service's identifier in the shared block: its process id, which
-    // the other programs may signal and check.
-    Interface_SetSST_ID(static_cast<LONG>(getpid()));
     std::cerr << "zrschedd: running, root " << root << ", state " << zrtools::ServiceFolder() << "\n";
     zrschedd::ServiceLoop(root, status, signals).Run();
     Interface_ResetSST_ID();
