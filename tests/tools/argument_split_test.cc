@@ -1,9 +1,9 @@
+#include "argument_split.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "argument_split.h"
 
 namespace zrschedd {
 namespace {

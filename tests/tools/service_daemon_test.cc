@@ -72,9 +72,12 @@ class ServiceDaemon : public ::testing::Test {
 
   // A task that appends the time it started to marker and exits with status.
   unsigned AddTask(const std::string& marker, std::vector<std::string> options, int status = 3) {
-    std::vector<std::string> args = {"task", "add", "--name", marker, "--path", "/bin/sh", "--exclude-days", "none",
-                                     "--args", "-c 'date +%s.%N >> " + Marker(marker) + "; exit " +
-                                                   std::to_string(status) + "'"};
+    std::vector<std::string> args = {
+        "task",           "add",
+        "--name",         marker,
+        "--path",         "/bin/sh",
+        "--exclude-days", "none",
+        "--args",         "-c 'date +%s.%N >> " + Marker(marker) + "; exit " + std::to_string(status) + "'"};
     args.insert(args.end(), options.begin(), options.end());
     ProgramResult added = runner_.Run(args);
     EXPECT_EQ(added.status, 0) << added.err;
@@ -132,8 +135,9 @@ void ExpectOnOccurrences(const std::vector<double>& runs, double start, double p
 TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
   const time_t start = time(nullptr) + 2;
   const unsigned tick = AddTask("tick", {"--start", LocalText(start), "--every", "3s"});
-  ASSERT_EQ(runner_.Run({"task", "add", "--name", "missing", "--path", "/no/such/program", "--start",
-                         LocalText(start), "--every", "3s", "--exclude-days", "none"})
+  ASSERT_EQ(runner_
+                .Run({"task", "add", "--name", "missing", "--path", "/no/such/program", "--start", LocalText(start),
+                      "--every", "3s", "--exclude-days", "none"})
                 .status,
             0);
   StartService();
@@ -233,10 +237,16 @@ TEST_F(ServiceDaemon, RunsATaskAsItsAccountAndRefusesAnUnknownOne) {
   const std::string marker = Marker("whoami");
   ASSERT_EQ(chmod(runner_.Dir().c_str(), 0777), 0);
   const std::string script = "-c 'id -un > " + marker + "'";
-  ASSERT_EQ(runner_.Run({"task", "add", "--path", "/bin/sh", "--args", script, "--user", ".\\nobody",
-                         "--start", LocalText(time(nullptr) + 86400)}).status, 0);
-  ASSERT_EQ(runner_.Run({"task", "add", "--path", "/bin/true", "--user", ".\\no-such-account-zr",
-                         "--start", LocalText(time(nullptr) + 86400)}).status, 0);
+  ASSERT_EQ(runner_
+                .Run({"task", "add", "--path", "/bin/sh", "--args", script, "--user", ".\\nobody", "--start",
+                      LocalText(time(nullptr) + 86400)})
+                .status,
+            0);
+  ASSERT_EQ(runner_
+                .Run({"task", "add", "--path", "/bin/true", "--user", ".\\no-such-account-zr", "--start",
+                      LocalText(time(nullptr) + 86400)})
+                .status,
+            0);
   StartService();
   ASSERT_EQ(runner_.Run({"task", "run", "1"}).status, 0);
   ASSERT_EQ(runner_.Run({"task", "run", "2"}).status, 0);

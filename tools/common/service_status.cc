@@ -22,8 +22,8 @@ std::string SystemError(const std::string& what) { return what + ": " + std::str
 
 std::string StatusText(const ServiceStatus& status) {
   std::ostringstream text;
-  text << "pid " << status.pid << "\nstarted " << status.started << "\nnext_task " << status.next_task
-       << "\nnext_due " << status.next_due << "\n";
+  text << "pid " << status.pid << "\nstarted " << status.started << "\nnext_task " << status.next_task << "\nnext_due "
+       << status.next_due << "\n";
   return text.str();
 }
 

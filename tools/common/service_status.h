@@ -15,7 +15,7 @@ namespace zrtools {
 
 struct ServiceStatus {
   int64_t pid = 0;
-  int64_t started = 0;    // seconds since 1970
+  int64_t started = 0;     // seconds since 1970
   uint32_t next_task = 0;  // 0: no task is due
   int64_t next_due = 0;    // seconds since 1970, when next_task is not 0
 };

@@ -13,8 +13,8 @@ StoreWatch::StoreWatch(const std::string& root)
     : paths_{root + "Config/ZrSched.par", root + "Config/ZrSched.par-log"}, last_(LookNow()) {}
 
 bool StoreWatch::Look::operator==(const Look& other) const {
-  return exists == other.exists && inode == other.inode && size == other.size &&
-         SameTime(modified, other.modified) && SameTime(changed, other.changed);
+  return exists == other.exists && inode == other.inode && size == other.size && SameTime(modified, other.modified) &&
+         SameTime(changed, other.changed);
 }
 
 std::array<StoreWatch::Look, 2> StoreWatch::LookNow() const {

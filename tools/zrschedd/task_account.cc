@@ -46,7 +46,7 @@ ResolvedAccount ResolveTaskAccount(const CTaskConfig& task) {
   if (!IsThisMachine(domain)) return {{}, "the account's domain '" + domain + "' is not this machine"};
   const struct passwd* entry = getpwnam(user.c_str());
   if (entry == nullptr) return {{}, "there is no account '" + user + "'"};
-  TaskAccount account{true, entry->pw_uid, entry->pw_gid, GroupsOf(entry->pw_name, entry->pw_gid),
+  TaskAccount account{true,           entry->pw_uid, entry->pw_gid,  GroupsOf(entry->pw_name, entry->pw_gid),
                       entry->pw_name, entry->pw_dir, entry->pw_shell};
   return {account, ""};
 }

@@ -29,8 +29,8 @@ struct ChildFailure {
   int error;
 };
 enum Step { kSession, kInput, kOutput, kGroups, kGroup, kUser, kFolder, kExec };
-constexpr const char* kStepText[] = {"new session",   "standard input", "standard output", "supplementary groups",
-                                     "group",         "user",           "working folder",  "program"};
+constexpr const char* kStepText[] = {"new session", "standard input", "standard output", "supplementary groups",
+                                     "group",       "user",           "working folder",  "program"};
 
 // Everything the child needs, made before the fork: after it, the child may
 // only make calls that are safe in a copy of a threaded process.

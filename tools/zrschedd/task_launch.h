@@ -7,7 +7,8 @@
 // file. The service's own environment is passed on, with HOME, USER,
 // LOGNAME and SHELL of the account and ZRSCHED_TASK_ID set to the task's
 // number. A task's folder left at its default (".\" or empty) is the
-// account's home folder, or / for an account whose home cannot be entered. A path without a slash is looked for in PATH.
+// account's home folder, or / for an account whose home cannot be entered.
+// A path without a slash is looked for in PATH.
 
 #include <sys/types.h>
 
