@@ -123,6 +123,8 @@ void ServiceLoop::Start(unsigned id, CTime now, unsigned asked_by) {
   const unsigned result = ConfigReadTask(id, task);
   if (result == kNoSuchTask) return;
   if (result != 0) return due_.Set(id, now + CTimeSpan(kRetrySeconds));
+  // Disabled since it was planned, by a program that did not say so.
+  if (asked_by == kBySchedule && task.GetIsActive() != 1) return;
   const std::string label = TaskLabel(id, task);
   if (running_.IsRunning(id)) {
     LogRunSkipped(label);
