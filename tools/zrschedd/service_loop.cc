@@ -57,7 +57,7 @@ std::string LogPath(unsigned id) { return zrtools::ServiceFolder() + "/logs/task
 }  // namespace
 
 ServiceLoop::ServiceLoop(const std::string& root, zrtools::StatusFile& status, const SignalWatch& signals)
-    : root_(root), status_(status), signals_(signals), store_(root), started_(Now()) {}
+    : status_(status), signals_(signals), store_(root), started_(Now()) {}
 
 void ServiceLoop::Run() {
   StartUp();

@@ -34,7 +34,6 @@ class ServiceLoop {
   bool Handle(UINT message, UINT wparam, LONG lparam);
   void WriteStatus();
 
-  std::string root_;
   zrtools::StatusFile& status_;
   const SignalWatch& signals_;
   StoreWatch store_;
