@@ -1,9 +1,9 @@
-// What the scheduler service pays for a change at 10,000 tasks: a full pass
-// (every task read and planned, as after a change that came without a
-// message), side by side with its parts (the reads alone) and with the pass
-// of one task that a message from zrsched asks for. And the service's
-// memory with those tasks, beside the library's own in an idle zrsched
-// process.
+// How late the scheduler service starts a due task, and what it pays for a
+// change at 10,000 tasks: a full pass (every task read and planned, as after
+// a change that came without a message), side by side with its parts (the
+// reads alone) and with the pass of one task that a message from zrsched
+// asks for. And the service's memory with those tasks, beside the library's
+// own in an idle zrsched process.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -11,7 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -125,8 +128,49 @@ void BM_Service_Memory(benchmark::State& state) {
   fs::remove_all(state_dir);
 }
 
+std::string InSeconds(int seconds) {
+  const time_t when = time(nullptr) + seconds;
+  struct tm fields {};
+  localtime_r(&when, &fields);
+  char text[32];
+  strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields);
+  return text;
+}
+
+// How long after its time a due task starts: a task every second, started
+// by the service for a few seconds, writes the time it started. The delay
+// counts the start of /bin/sh and date, as a task's own start would.
+void BM_Service_StartDelay(benchmark::State& state) {
+  const fs::path work = NewDirectory("zrsched-service-delay");
+  setenv("ZRSCHED_STATE_DIR", (work / "state").c_str(), 1);
+  setenv("ZRSCHED_SYSLOG_SOCKET", (work / "no-syslog").c_str(), 1);
+  const std::string marker = (work / "runs").string();
+  waitpid(Spawn({ZRSCHED_PROGRAM, "setup", "--root", (work / "root").string() + "/"}), nullptr, 0);
+  waitpid(Spawn({ZRSCHED_PROGRAM, "task", "add", "--path", "/bin/sh", "--args", "-c 'date +%s.%N >> " + marker + "'",
+                 "--start", InSeconds(2), "--every", "1s", "--exclude-days", "none"}),
+          nullptr, 0);
+  for (auto _ : state) {
+    const pid_t service = Spawn({ZRSCHED_SERVICE_PROGRAM});
+    std::this_thread::sleep_for(std::chrono::seconds(state.range(0) + 2));
+    Stop(service);
+  }
+  std::ifstream runs(marker);
+  double sum = 0, worst = 0;
+  int count = 0;
+  for (double at = 0; runs >> at; ++count) {
+    const double delay = at - std::floor(at);
+    sum += delay;
+    worst = std::max(worst, delay);
+  }
+  state.counters["runs"] = count;
+  state.counters["mean_delay_s"] = count > 0 ? sum / count : 0;
+  state.counters["max_delay_s"] = worst;
+  fs::remove_all(work);
+}
+
 }  // namespace
 
+BENCHMARK(BM_Service_StartDelay)->Arg(5)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Service_ReadAllTasks)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Service_FullPass)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Service_OneTaskPass)->Arg(10000)->Unit(benchmark::kMicrosecond);
