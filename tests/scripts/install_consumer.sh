@@ -56,4 +56,7 @@ offered() {  # the words the completion offers for a command line, the last word
 [[ $(offered zrsched task a) == *" add "* ]] || { echo "completion does not offer 'task add'"; exit 1; }
 [[ $(offered zrsched task add --na) == *" --name "* ]] || { echo "completion does not offer '--name'"; exit 1; }
 [[ $(offered zrsched next 1 --co) == *" --count "* ]] || { echo "completion does not offer '--count'"; exit 1; }
+"$prefix/sbin/zrschedd" --version | grep -q '^zrschedd [0-9]' || { echo "no service program"; exit 1; }
+unit=$prefix/lib/systemd/system/zrschedd.service
+grep -qx "ExecStart=$prefix/sbin/zrschedd" "$unit" || { echo "service unit missing or naming another program"; exit 1; }
 echo "install and consumers: ok"

@@ -78,8 +78,9 @@ class ProgramRunner {
     return Finish(Start(args, "", false, path));
   }
 
+  // program_path: another program than zrsched (the service), run alike.
   Running Start(const std::vector<std::string>& args, const std::string& stdin_text = "", bool as_nobody = false,
-                const std::string& output_path = "") const {
+                const std::string& output_path = "", const std::string& program_path = "") const {
     // Each run has files of its own: runs may overlap (a reader and a poster).
     const std::string run = std::to_string(runs_++);
     const std::string in_path = dir_ + "/stdin" + run;
@@ -89,7 +90,7 @@ class ProgramRunner {
       chmod(path.c_str(), 0666);
     }
     std::vector<std::string> env_text = Environment(as_nobody);
-    const std::string program = as_nobody ? OthersProgram() : ZRSCHED_PROGRAM;
+    const std::string program = !program_path.empty() ? program_path : as_nobody ? OthersProgram() : ZRSCHED_PROGRAM;
     std::vector<char*> argv = Pointers(args, program.c_str());
     std::vector<char*> envp = Pointers(env_text, nullptr);
     struct passwd* nobody = getpwnam("nobody");

@@ -38,5 +38,6 @@ std::vector<Command> IdsCommands();
 std::vector<Command> LogCommands();
 std::vector<Command> DumpCommands();
 std::vector<Command> DemoCommands();
+std::vector<Command> ServiceRequestCommands();
 
 }  // namespace zrcli

@@ -6,7 +6,7 @@ namespace {
 std::vector<Command> CollectCommands() {
   std::vector<Command> all;
   for (auto group : {SetupCommands, TaskCommands, NextCommands, SchedulerCommands, SettingsCommands, ServiceCommands,
-                     QueueCommands, IdsCommands, LogCommands, DumpCommands, DemoCommands}) {
+                     QueueCommands, IdsCommands, LogCommands, DumpCommands, DemoCommands, ServiceRequestCommands}) {
     std::vector<Command> commands = group();
     all.insert(all.end(), commands.begin(), commands.end());
   }

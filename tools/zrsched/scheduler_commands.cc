@@ -14,6 +14,7 @@
 #include "numbers.h"
 #include "result_text.h"
 #include "secret_file.h"
+#include "service_notice.h"
 #include "store_access.h"
 #include "stored_text.h"
 #include "time_text.h"
@@ -166,6 +167,8 @@ int SetScheduler(const ParsedArgs& args) {
   ApplyTexts(args, changed);
   ApplyLists(args, changed);
   CheckStoreResult(ConfigWriteScheduler(changed), "writing the scheduler settings");
+  // The scheduler-wide holidays may change when every task runs.
+  NotifyService(0);
   std::cout << "scheduler settings written\n";
   return kExitOk;
 }

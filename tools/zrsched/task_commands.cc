@@ -11,6 +11,7 @@
 #include "next_run.h"
 #include "numbers.h"
 #include "schedule_text.h"
+#include "service_notice.h"
 #include "store_access.h"
 #include "task_options.h"
 #include "task_view.h"
@@ -72,6 +73,7 @@ int AddTask(const ParsedArgs& args) {
   CTaskConfig task = NewTask();
   ApplyTaskOptions(args, task);
   unsigned id = InsertTask(task);
+  NotifyService(id);
   if (args.Json()) {
     JsonWriter(std::cout).BeginObject().Field("id", id).Field("schedule", ScheduleText(task)).EndObject().Finish();
   } else {
@@ -86,6 +88,7 @@ int AddTask(const ParsedArgs& args) {
 
 void StoreChange(unsigned id, CTaskConfig& task) {
   CheckStoreResult(ConfigModifyTask(id, task), "changing task " + std::to_string(id));
+  NotifyService(id);
 }
 
 int EditTask(const ParsedArgs& args) {
@@ -201,6 +204,7 @@ int RemoveTask(const ParsedArgs& args) {
   unsigned id = IdOf(args);
   RequireTask(id);
   CheckStoreResult(ConfigDeleteTask(id), "removing task " + std::to_string(id));
+  NotifyService(id);
   std::cout << "task " << id << " removed\n";
   return kExitOk;
 }
@@ -213,6 +217,7 @@ int RecordRun(const ParsedArgs& args) {
   task.LastRunTime = at;
   task.LastRunValue = value;
   CheckStoreResult(ConfigWriteTaskLRI(id, task), "recording the run of task " + std::to_string(id));
+  NotifyService(id);
   std::cout << "task " << id << " ran at " << LocalTimeText(at) << " with value " << value << "\n";
   return kExitOk;
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+// The service's status file: whether the service runs, since when, and which
+// task it will start next. The running service holds an exclusive lock on
+// the file for as long as it runs, so a service that was killed is never
+// taken for a running one, and a second service on the same state folder
+// refuses to start. The file lives in the state folder:
+// $ZRSCHED_STATE_DIR/zrschedd/status (/var/lib/zrsched by default).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zrtools {
+
+struct ServiceStatus {
+  int64_t pid = 0;
+  int64_t started = 0;     // seconds since 1970
+  uint32_t next_task = 0;  // 0: no task is due
+  int64_t next_due = 0;    // seconds since 1970, when next_task is not 0
+};
+
+// $ZRSCHED_STATE_DIR (or its default) followed by "/zrschedd".
+std::string ServiceFolder();
+
+// The status of the running service, or nothing when no service holds the
+// status file.
+std::optional<ServiceStatus> ReadRunningStatus();
+
+// The running service's hold on its status file.
+class StatusFile {
+ public:
+  // Creates the service folder when missing and locks the status file.
+  // Throws std::runtime_error with the reason when that fails, or when
+  // another service already holds it.
+  StatusFile();
+  ~StatusFile();
+  StatusFile(const StatusFile&) = delete;
+  StatusFile& operator=(const StatusFile&) = delete;
+
+  // Replaces what the file says; false when it could not. Such a failure
+  // is not fatal: the text is for people, the lock is what matters.
+  bool Write(const ServiceStatus& status);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace zrtools
