@@ -173,7 +173,11 @@ TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
 TEST_F(ServiceDaemon, RunsATaskOnRequestAndStopsItsTasksOnSigterm) {
   const unsigned quick = AddTask("quick", {"--start", LocalText(time(nullptr) + 86400)}, 7);
   // Task 2 runs until it is stopped.
-  ASSERT_EQ(runner_.Run({"task", "add", "--name", "slow", "--path", "/bin/sleep", "--args", "30"}).status, 0);
+  ASSERT_EQ(runner_
+                .Run({"task", "add", "--name", "slow", "--path", "/bin/sleep", "--args", "30", "--start",
+                      LocalText(time(nullptr) + 86400)})
+                .status,
+            0);
   // A task every second, to show that none starts once the service stops.
   AddTask("every", {"--start", LocalText(time(nullptr) + 1), "--every", "1s"});
   EXPECT_NE(runner_.Run({"task", "run", std::to_string(quick)}).status, 0) << "no service runs yet";
