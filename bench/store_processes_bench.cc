@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -77,6 +78,13 @@ int RunFresh(const std::string& kind, const std::string& where, int id) {
   return ok ? 0 : 1;
 }
 
+// This program's file, found once: a profiler that runs the program
+// answers for the link but not for an exec of it.
+const std::string& ThisProgram() {
+  static const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  return program;
+}
+
 // Runs this program again for one fresh operation and reads its cost.
 Cost Fresh(const std::string& kind, const std::string& where, int id) {
   int out[2];
@@ -86,11 +94,11 @@ Cost Fresh(const std::string& kind, const std::string& where, int id) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string id_text = std::to_string(id);
-  std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(kFreshFlag),
+  std::vector<char*> argv = {const_cast<char*>(ThisProgram().c_str()), const_cast<char*>(kFreshFlag),
                              const_cast<char*>(kind.c_str()), const_cast<char*>(where.c_str()),
                              const_cast<char*>(id_text.c_str()), nullptr};
   pid_t child = -1;
-  if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  if (posix_spawn(&child, ThisProgram().c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   char text[64] = {};
@@ -245,7 +253,7 @@ void BM_Sqlite_ServicePass(benchmark::State& state) {
 #define FRESH_BENCHMARK(name) \
   BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond)
 #define CHANGED_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond)
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMicrosecond)
 // A pass at 10,000 tasks takes about a second: a few of them suffice.
 #define PASS_BENCHMARK(name)                                                   \
   BENCHMARK(name)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond); \
