@@ -51,16 +51,22 @@ inline void SelectRoot(const fs::path& root) {
 }
 
 // A scheduler root holding n tasks, each with a last-run record; made once
-// per size and kept for the whole run.
+// per size and kept for the whole run. When ZRSCHED_BENCH_FIXTURES names a
+// folder, the files are also kept there for later runs, which copy them
+// instead of making them again (remove the folder when the store's format
+// changes).
 class StoreWithTasks {
  public:
   explicit StoreWithTasks(int n) : root_(NewDirectory("zrsched-store-bench")) {
     fs::create_directory(root_ / "Config");
     Select();
-    InsertWithoutSync(n);
     for (int i = 1; i <= n; ++i) ids_.push_back(static_cast<unsigned int>(i));
     next_id_ = static_cast<unsigned int>(n) + 1;
-    WriteLastRunFile();
+    if (!CopyKeptFiles(n)) {
+      InsertWithoutSync(n);
+      WriteLastRunFile();
+      KeepFiles(n);
+    }
     // What the setup left unsynced reaches the disk now, not in the first
     // timed operation's sync.
     sync();
@@ -90,6 +96,32 @@ class StoreWithTasks {
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
+  }
+
+  static constexpr const char* kStoreFiles[] = {"ZrSched.par", "LastRun.dat"};
+
+  static fs::path KeptFolder(int n) {
+    const char* folder = getenv("ZRSCHED_BENCH_FIXTURES");
+    return folder && *folder ? fs::path(folder) / ("tasks-" + std::to_string(n)) : fs::path();
+  }
+
+  // The files of an earlier run, when it kept them whole.
+  bool CopyKeptFiles(int n) const {
+    const fs::path kept = KeptFolder(n);
+    if (kept.empty() || !fs::exists(kept / "complete")) return false;
+    for (const char* name : kStoreFiles) fs::copy_file(kept / name, root_ / "Config" / name);
+    return true;
+  }
+
+  // Keeps the files for later runs; the mark of a whole copy comes last.
+  void KeepFiles(int n) const {
+    const fs::path kept = KeptFolder(n);
+    if (kept.empty()) return;
+    fs::create_directories(kept);
+    for (const char* name : kStoreFiles) {
+      fs::copy_file(root_ / "Config" / name, kept / name, fs::copy_options::overwrite_existing);
+    }
+    std::ofstream(kept / "complete");
   }
 
   // Written directly: one rewrite per record would take long at 10,000.

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
@@ -217,6 +218,15 @@ int64_t StorePass() {
   return waits;
 }
 
+// The memory this process holds now, in MiB: what the service would hold
+// after its passes, when nothing before them used more.
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 void BM_Store_ServicePass(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
   std::mt19937 random(7);
@@ -227,6 +237,7 @@ void BM_Store_ServicePass(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(StorePass());
   }
+  state.counters["resident_mib"] = ResidentMiB();
 }
 
 // The same pass on SQLite: every row in one transaction, each built into a
