@@ -194,8 +194,11 @@ BENCHMARK(BM_Floor_PerCallChecks)->Unit(benchmark::kMicrosecond);
 
 // The warm-up keeps one-time work out of the timings: a process's first
 // session on a file checks the trees it changes and reads what it touches.
-#define STORE_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.5)->Unit(benchmark::kMicrosecond)
+// Both it and the timed run count CPU time, a small part of a write's time
+// (the rest waits for the disk): short ones keep the whole run short.
+#define STORE_BENCHMARK(name)                                                                  \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.1)->MinTime(0.2)->Unit( \
+      benchmark::kMicrosecond)
 // Reads warm up by reading every task first, once per run of the
 // benchmark: a fixed count of iterations runs it once.
 #define READ_BENCHMARK(name) \

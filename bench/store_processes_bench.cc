@@ -264,7 +264,7 @@ void BM_Sqlite_ServicePass(benchmark::State& state) {
 #define FRESH_BENCHMARK(name) \
   BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond)
 #define CHANGED_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(100)->Unit(benchmark::kMicrosecond)
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(60)->Unit(benchmark::kMicrosecond)
 // A pass at 10,000 tasks takes about a second: a few of them suffice.
 #define PASS_BENCHMARK(name)                                                   \
   BENCHMARK(name)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond); \
