@@ -31,8 +31,11 @@ void BM_Store_InsertTask(benchmark::State& state) {
   (void)store;
 }
 
+// A warm read: a task this process read before, as the service reads the
+// tasks it read on its last pass.
 void BM_Store_ReadTask(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  ReadEveryTask(store);
   std::mt19937 random(1);
   for (auto _ : state) {
     CTaskConfig task;
@@ -45,6 +48,7 @@ void BM_Store_ReadTask(benchmark::State& state) {
 // again.
 void BM_Store_ReadTaskAfterWrites(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  ReadEveryTask(store);
   std::mt19937 random(5);
   CTaskConfig written = SampleTask(4);
   for (size_t i = 0; i + 1 < zrsched::kJournalSlots; ++i) {
@@ -115,6 +119,7 @@ void BM_Sqlite_InsertTask(benchmark::State& state) {
 void BM_Sqlite_ReadTask(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   SqliteWithTasks& db = Sqlite(n);
+  db.ForEachTask([](const CTaskConfig&) {});
   std::mt19937 random(1);
   for (auto _ : state) {
     CTaskConfig task;
@@ -189,14 +194,21 @@ BENCHMARK(BM_Floor_PerCallChecks)->Unit(benchmark::kMicrosecond);
 
 // The warm-up keeps one-time work out of the timings: a process's first
 // session on a file checks the trees it changes and reads what it touches.
-#define STORE_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.5)->Unit(benchmark::kMicrosecond)
+// Both it and the timed run count CPU time, a small part of a write's time
+// (the rest waits for the disk): short ones keep the whole run short.
+#define STORE_BENCHMARK(name)                                                                  \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.1)->MinTime(0.2)->Unit( \
+      benchmark::kMicrosecond)
+// Reads warm up by reading every task first, once per run of the
+// benchmark: a fixed count of iterations runs it once.
+#define READ_BENCHMARK(name) \
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(3000)->Unit(benchmark::kMicrosecond)
 
 STORE_BENCHMARK(BM_Store_InsertTask);
 STORE_BENCHMARK(BM_Sqlite_InsertTask);
-STORE_BENCHMARK(BM_Store_ReadTask);
-STORE_BENCHMARK(BM_Sqlite_ReadTask);
-STORE_BENCHMARK(BM_Store_ReadTaskAfterWrites);
+READ_BENCHMARK(BM_Store_ReadTask);
+READ_BENCHMARK(BM_Sqlite_ReadTask);
+READ_BENCHMARK(BM_Store_ReadTaskAfterWrites);
 STORE_BENCHMARK(BM_Store_ModifyTask);
 STORE_BENCHMARK(BM_Sqlite_ModifyTask);
 STORE_BENCHMARK(BM_Store_DeleteTask);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -50,16 +51,22 @@ inline void SelectRoot(const fs::path& root) {
 }
 
 // A scheduler root holding n tasks, each with a last-run record; made once
-// per size and kept for the whole run.
+// per size and kept for the whole run. When ZRSCHED_BENCH_FIXTURES names a
+// folder, the files are also kept there for later runs, which copy them
+// instead of making them again (remove the folder when the store's format
+// changes).
 class StoreWithTasks {
  public:
   explicit StoreWithTasks(int n) : root_(NewDirectory("zrsched-store-bench")) {
     fs::create_directory(root_ / "Config");
     Select();
-    InsertWithoutSync(n);
     for (int i = 1; i <= n; ++i) ids_.push_back(static_cast<unsigned int>(i));
     next_id_ = static_cast<unsigned int>(n) + 1;
-    WriteLastRunFile();
+    if (!CopyKeptFiles(n)) {
+      InsertWithoutSync(n);
+      WriteLastRunFile();
+      KeepFiles(n);
+    }
     // What the setup left unsynced reaches the disk now, not in the first
     // timed operation's sync.
     sync();
@@ -91,6 +98,32 @@ class StoreWithTasks {
     if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
   }
 
+  static constexpr const char* kStoreFiles[] = {"ZrSched.par", "LastRun.dat"};
+
+  static fs::path KeptFolder(int n) {
+    const char* folder = getenv("ZRSCHED_BENCH_FIXTURES");
+    return folder && *folder ? fs::path(folder) / ("tasks-" + std::to_string(n)) : fs::path();
+  }
+
+  // The files of an earlier run, when it kept them whole.
+  bool CopyKeptFiles(int n) const {
+    const fs::path kept = KeptFolder(n);
+    if (kept.empty() || !fs::exists(kept / "complete")) return false;
+    for (const char* name : kStoreFiles) fs::copy_file(kept / name, root_ / "Config" / name);
+    return true;
+  }
+
+  // Keeps the files for later runs; the mark of a whole copy comes last.
+  void KeepFiles(int n) const {
+    const fs::path kept = KeptFolder(n);
+    if (kept.empty()) return;
+    fs::create_directories(kept);
+    for (const char* name : kStoreFiles) {
+      fs::copy_file(root_ / "Config" / name, kept / name, fs::copy_options::overwrite_existing);
+    }
+    std::ofstream(kept / "complete");
+  }
+
   // Written directly: one rewrite per record would take long at 10,000.
   void WriteLastRunFile() const {
     std::ofstream out(root_ / "Config" / "LastRun.dat", std::ios::binary);
@@ -111,6 +144,23 @@ inline StoreWithTasks& Store(int n) {
   if (!store) store = std::make_unique<StoreWithTasks>(n);
   store->Select();
   return *store;
+}
+
+// Reads every task once, as the scheduler service does on each pass, so
+// that later reads are of tasks this process read before.
+inline void ReadEveryTask(StoreWithTasks& store) {
+  for (const unsigned int id : store.ids()) {
+    CTaskConfig task;
+    if (ConfigReadTask(id, task) != 0) std::abort();
+  }
+}
+
+// What the service asks the engine of each task it read: how long until
+// the task is next due. The moment asked about is fixed, so that every run
+// times the same searches.
+inline int WaitOf(const CTaskConfig& task) {
+  static const CTime now(2026, 12, 13, 12, 0, 0);
+  return task.GetAddedFreeTime(static_cast<int>(task.Freq.GetFreqType()), now);
 }
 
 // Each modify changes the task: SQLite writes nothing for an update that
@@ -145,7 +195,7 @@ class SqliteWithTasks {
   SqliteWithTasks(const SqliteWithTasks&) = delete;
   SqliteWithTasks& operator=(const SqliteWithTasks&) = delete;
   ~SqliteWithTasks() {
-    for (sqlite3_stmt* statement : {insert_, update_, select_, delete_, list_, last_run_}) {
+    for (sqlite3_stmt* statement : {insert_, update_, select_, select_all_, delete_, list_, last_run_}) {
       sqlite3_finalize(statement);
     }
     sqlite3_close(db_);
@@ -167,15 +217,20 @@ class SqliteWithTasks {
   void Read(int id, CTaskConfig& task) {
     InTransaction([&] {
       sqlite3_bind_int(select_, 1, id);
-      if (sqlite3_step(select_) == SQLITE_ROW) {
-        task.SetName(reinterpret_cast<const char*>(sqlite3_column_text(select_, 1)));
-        task.SetPath(reinterpret_cast<const char*>(sqlite3_column_text(select_, 3)));
-        task.SetDateHour(reinterpret_cast<const char*>(sqlite3_column_text(select_, 8)));
-        task.SetSpecUserPass(reinterpret_cast<const char*>(sqlite3_column_text(select_, 20)));
-        task.SetFeteDate(reinterpret_cast<const char*>(sqlite3_column_text(select_, 12)));
-        task.LastRunValue = sqlite3_column_int(select_, 27);
-      }
+      if (sqlite3_step(select_) == SQLITE_ROW) ReadRow(select_, task);
       sqlite3_reset(select_);
+    });
+  }
+  // Every task, in one transaction, as a whole CTaskConfig each.
+  template <typename Visit>
+  void ForEachTask(Visit visit) {
+    InTransaction([&] {
+      while (sqlite3_step(select_all_) == SQLITE_ROW) {
+        CTaskConfig task;
+        ReadRow(select_all_, task);
+        visit(task);
+      }
+      sqlite3_reset(select_all_);
     });
   }
   std::vector<int> List() {
@@ -213,6 +268,7 @@ class SqliteWithTasks {
         " wnd_mode=?15, lance=?16, wait_time=?17, spec_user=?18, spec_dom=?19, spec_pass=?20, script_rap=?21,"
         " script_type_rap=?22, script_mode_rap=?23, script_name=?24, screen_saver=?25 WHERE id=?26");
     select_ = Prepare("SELECT * FROM tasks WHERE id=?1");
+    select_all_ = Prepare("SELECT * FROM tasks");
     delete_ = Prepare("DELETE FROM tasks WHERE id=?1");
     list_ = Prepare("SELECT id FROM tasks");
     last_run_ = Prepare("UPDATE tasks SET last_run_time=?1, last_run_value=?2 WHERE id=?3");
@@ -241,6 +297,51 @@ class SqliteWithTasks {
   void BindText(sqlite3_stmt* s, int column, const CString& text) {
     sqlite3_bind_text(s, column, text.GetString(), text.GetLength(), SQLITE_TRANSIENT);
   }
+  static CString Text(sqlite3_stmt* s, int column) {
+    const unsigned char* text = sqlite3_column_text(s, column);
+    return text ? CString(reinterpret_cast<const char*>(text)) : CString();
+  }
+  static unsigned Number(sqlite3_stmt* s, int column) { return static_cast<unsigned>(sqlite3_column_int(s, column)); }
+  template <typename Record>
+  static Record Blob(sqlite3_stmt* s, int column) {
+    Record record;
+    if (sqlite3_column_bytes(s, column) != static_cast<int>(sizeof record)) std::abort();
+    std::memcpy(static_cast<void*>(&record), sqlite3_column_blob(s, column), sizeof record);
+    return record;
+  }
+  // A row of "SELECT *" as the store's read gives it: every field set.
+  static void ReadRow(sqlite3_stmt* s, CTaskConfig& task) {
+    task.SetName(Text(s, 1));
+    task.SetIsScript(Number(s, 2));
+    task.SetPath(Text(s, 3));
+    task.SetArgLine(Text(s, 4));
+    task.SetDir(Text(s, 5));
+    task.SetIsInteractive(Number(s, 6));
+    task.SetIsActive(Number(s, 7));
+    task.SetDateHour(Text(s, 8));
+    FREQUENCE freq = Blob<FREQUENCE>(s, 9);
+    task.SetFreq(&freq);
+    ne_pas_entre hours = Blob<ne_pas_entre>(s, 10);
+    task.SetHours(&hours);
+    semaine week = Blob<semaine>(s, 11);
+    task.SetWeek(&week);
+    task.SetFeteDate(Text(s, 12));
+    task.SetGlobalHolidaysFlag(Number(s, 13));
+    task.SetCurrSession(Number(s, 14));
+    task.SetWndMode(Number(s, 15));
+    task.SetLance(Number(s, 16));
+    task.SetWaitTime(Number(s, 17));
+    task.SetSpecUserName(Text(s, 18));
+    task.SetSpecUserDom(Text(s, 19));
+    task.SetSpecUserPass(Text(s, 20));
+    task.SetScriptRap(Number(s, 21));
+    task.SetScriptTypeRap(Number(s, 22));
+    task.SetScriptModeRap(Number(s, 23));
+    task.SetScriptName(Text(s, 24));
+    task.SetScreenSaver(Number(s, 25));
+    task.LastRunTime = sqlite3_column_int(s, 26);
+    task.LastRunValue = sqlite3_column_int(s, 27);
+  }
   void WriteTask(sqlite3_stmt* s, CTaskConfig& task, int id) {
     Step(s, [&] {
       CString fetes;
@@ -253,9 +354,9 @@ class SqliteWithTasks {
       sqlite3_bind_int(s, 6, task.GetIsInteractive());
       sqlite3_bind_int(s, 7, task.GetIsActive());
       BindText(s, 8, task.GetDateHour());
-      sqlite3_bind_blob(s, 9, &task.GetFreq(), 28, SQLITE_TRANSIENT);
-      sqlite3_bind_blob(s, 10, &task.GetExclus().Hours, 24, SQLITE_TRANSIENT);
-      sqlite3_bind_blob(s, 11, &task.GetExclus().Week, 28, SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s, 9, &task.GetFreq(), sizeof(FREQUENCE), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s, 10, &task.GetExclus().Hours, sizeof(ne_pas_entre), SQLITE_TRANSIENT);
+      sqlite3_bind_blob(s, 11, &task.GetExclus().Week, sizeof(semaine), SQLITE_TRANSIENT);
       BindText(s, 12, fetes);
       sqlite3_bind_int(s, 13, task.GetGlobalHolidaysFlag());
       sqlite3_bind_int(s, 14, task.GetCurrSession());
@@ -279,6 +380,7 @@ class SqliteWithTasks {
   sqlite3_stmt* insert_ = nullptr;
   sqlite3_stmt* update_ = nullptr;
   sqlite3_stmt* select_ = nullptr;
+  sqlite3_stmt* select_all_ = nullptr;
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* list_ = nullptr;
   sqlite3_stmt* last_run_ = nullptr;

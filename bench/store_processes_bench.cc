@@ -17,9 +17,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store_fixtures.h"
@@ -76,6 +79,13 @@ int RunFresh(const std::string& kind, const std::string& where, int id) {
   return ok ? 0 : 1;
 }
 
+// This program's file, found once: a profiler that runs the program
+// answers for the link but not for an exec of it.
+const std::string& ThisProgram() {
+  static const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  return program;
+}
+
 // Runs this program again for one fresh operation and reads its cost.
 Cost Fresh(const std::string& kind, const std::string& where, int id) {
   int out[2];
@@ -85,11 +95,11 @@ Cost Fresh(const std::string& kind, const std::string& where, int id) {
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   const std::string id_text = std::to_string(id);
-  std::vector<char*> argv = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(kFreshFlag),
+  std::vector<char*> argv = {const_cast<char*>(ThisProgram().c_str()), const_cast<char*>(kFreshFlag),
                              const_cast<char*>(kind.c_str()), const_cast<char*>(where.c_str()),
                              const_cast<char*>(id_text.c_str()), nullptr};
   pid_t child = -1;
-  if (posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  if (posix_spawn(&child, ThisProgram().c_str(), &actions, nullptr, argv.data(), environ) != 0) std::abort();
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   char text[64] = {};
@@ -152,37 +162,113 @@ void BM_Sqlite_FirstInsert(benchmark::State& state) {
   FinishCpu(state, cpu);
 }
 
+// Two different tasks out of 1 to n: the one another process changes and
+// the one this process then reads.
+std::pair<int, int> ChangedAndRead(std::mt19937& random, int n) {
+  const int changed = static_cast<int>(random() % n) + 1;
+  const int read = static_cast<int>((changed + random() % (n - 1)) % n) + 1;
+  return {changed, read};
+}
+
 // Another process (a fresh one, as the configuration program is) changes
-// one task; this one, warm, then reads another.
+// one task; this one, which read every task before, then reads another.
 void BM_Store_ReadAfterAnotherProcessChanged(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  ReadEveryTask(store);
   std::mt19937 random(6);
   for (auto _ : state) {
     state.PauseTiming();
-    Fresh("store-modify", store.root(), static_cast<int>(store.Pick(random)));
+    const auto [changed, read] = ChangedAndRead(random, static_cast<int>(store.ids().size()));
+    Fresh("store-modify", store.root(), static_cast<int>(store.ids()[changed - 1]));
     state.ResumeTiming();
     CTaskConfig task;
-    if (ConfigReadTask(store.Pick(random), task) != 0) state.SkipWithError("read failed");
+    if (ConfigReadTask(store.ids()[read - 1], task) != 0) state.SkipWithError("read failed");
   }
 }
 
 void BM_Sqlite_ReadAfterAnotherProcessChanged(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   SqliteWithTasks& db = Sqlite(n);
+  db.ForEachTask([](const CTaskConfig&) {});
   std::mt19937 random(6);
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto [changed, read] = ChangedAndRead(random, n);
+    Fresh("sqlite-modify", db.path(), changed);
+    state.ResumeTiming();
+    CTaskConfig task;
+    db.Read(read, task);
+  }
+}
+
+// The scheduler service's pass each time it wakes, right after another
+// process changed one task: list the tasks, read each, and ask the engine
+// when it is next due. The untimed first pass leaves this process as the
+// service is between passes, having read every task on the last one.
+int64_t StorePass() {
+  int64_t waits = 0;
+  LONG* ids = ConfigGetAllTaskIDs();
+  if (!ids) std::abort();
+  for (const LONG* id = ids; *id != 0; ++id) {
+    CTaskConfig task;
+    if (ConfigReadTask(static_cast<unsigned int>(*id), task) != 0) std::abort();
+    waits += WaitOf(task);
+  }
+  ConfigRemoveAllIDs(ids);
+  return waits;
+}
+
+// The memory this process holds now, in MiB: what the service would hold
+// after its passes, when nothing before them used more.
+double ResidentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
+void BM_Store_ServicePass(benchmark::State& state) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  std::mt19937 random(7);
+  StorePass();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fresh("store-modify", store.root(), static_cast<int>(store.Pick(random)));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(StorePass());
+  }
+  state.counters["resident_mib"] = ResidentMiB();
+}
+
+// The same pass on SQLite: every row in one transaction, each built into a
+// CTaskConfig and given to the engine.
+int64_t SqlitePass(SqliteWithTasks& db) {
+  int64_t waits = 0;
+  db.ForEachTask([&](const CTaskConfig& task) { waits += WaitOf(task); });
+  return waits;
+}
+
+void BM_Sqlite_ServicePass(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  SqliteWithTasks& db = Sqlite(n);
+  std::mt19937 random(7);
+  SqlitePass(db);
   for (auto _ : state) {
     state.PauseTiming();
     Fresh("sqlite-modify", db.path(), static_cast<int>(random() % n) + 1);
     state.ResumeTiming();
-    CTaskConfig task;
-    db.Read(static_cast<int>(random() % n) + 1, task);
+    benchmark::DoNotOptimize(SqlitePass(db));
   }
 }
 
 #define FRESH_BENCHMARK(name) \
   BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(30)->Unit(benchmark::kMicrosecond)
 #define CHANGED_BENCHMARK(name) \
-  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(200)->Unit(benchmark::kMicrosecond)
+  BENCHMARK(name)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(60)->Unit(benchmark::kMicrosecond)
+// A pass at 10,000 tasks takes about a second: a few of them suffice.
+#define PASS_BENCHMARK(name)                                                   \
+  BENCHMARK(name)->Arg(1000)->Iterations(10)->Unit(benchmark::kMillisecond); \
+  BENCHMARK(name)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)
 
 FRESH_BENCHMARK(BM_Store_FirstRead);
 FRESH_BENCHMARK(BM_Sqlite_FirstRead);
@@ -190,6 +276,8 @@ FRESH_BENCHMARK(BM_Store_FirstInsert);
 FRESH_BENCHMARK(BM_Sqlite_FirstInsert);
 CHANGED_BENCHMARK(BM_Store_ReadAfterAnotherProcessChanged);
 CHANGED_BENCHMARK(BM_Sqlite_ReadAfterAnotherProcessChanged);
+PASS_BENCHMARK(BM_Store_ServicePass);
+PASS_BENCHMARK(BM_Sqlite_ServicePass);
 
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include "platform/posix/compound_file/page_cache.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace zrsched::cfb {
 namespace {
 
-constexpr uint32_t kPagesKept = 65536;
 constexpr uint32_t kPagesPerSlab = 64;
 constexpr size_t kFirstPlaces = 256;
 
@@ -23,10 +23,17 @@ size_t PageCache::PlaceOf(uint64_t page) const {
   return at;
 }
 
+void PageCache::FitTo(uint64_t file_pages) {
+  limit_ = static_cast<size_t>(std::clamp<uint64_t>(file_pages, 1, kBoundBytes / page_size_));
+  while (size_ > limit_) DropOldest();
+}
+
 uint8_t* PageCache::Find(uint64_t page) const {
   if (places_.empty()) return nullptr;
   const Place& place = places_[PlaceOf(page)];
-  return place.slot != 0 ? SlotBytes(place.slot - 1) : nullptr;
+  if (place.slot == 0) return nullptr;
+  slot_states_[place.slot - 1] = SlotState::kUsed;
+  return SlotBytes(place.slot - 1);
 }
 
 // The larger table is made before anything changes, so that a cache left
@@ -43,6 +50,8 @@ uint8_t* PageCache::SlotBytes(uint32_t slot) const {
   return slabs_[slot / kPagesPerSlab].get() + size_t{slot % kPagesPerSlab} * page_size_;
 }
 
+// A new slab comes with the records of its slots, made first: a slab
+// refused for want of memory leaves records no sweep looks at.
 uint32_t PageCache::TakeSlot() {
   if (!free_slots_.empty()) {
     const uint32_t slot = free_slots_.back();
@@ -50,16 +59,34 @@ uint32_t PageCache::TakeSlot() {
     return slot;
   }
   if (slots_used_ == slabs_.size() * kPagesPerSlab) {
+    const size_t slots = (slabs_.size() + 1) * kPagesPerSlab;
+    slot_pages_.resize(slots);
+    slot_states_.resize(slots, SlotState::kFree);
     slabs_.push_back(std::make_unique_for_overwrite<uint8_t[]>(size_t{kPagesPerSlab} * page_size_));
   }
   return slots_used_++;
 }
 
+void PageCache::DropOldest() {
+  for (;;) {
+    const uint32_t slot = hand_;
+    hand_ = (hand_ + 1) % slots_used_;
+    switch (slot_states_[slot]) {
+      case SlotState::kFree: break;
+      case SlotState::kUsed: slot_states_[slot] = SlotState::kUnused; break;
+      case SlotState::kUnused: return Erase(slot_pages_[slot]);
+    }
+  }
+}
+
+// A page added counts as used: it stays until the sweep has passed it once.
 uint8_t* PageCache::Add(uint64_t page) {
-  if (size_ >= kPagesKept) Clear();
+  if (size_ >= limit_) DropOldest();
   if ((size_ + 1) * 2 > places_.size()) Grow();
   const uint32_t slot = TakeSlot();
   places_[PlaceOf(page)] = Place{page, slot + 1};
+  slot_pages_[slot] = page;
+  slot_states_[slot] = SlotState::kUsed;
   ++size_;
   return SlotBytes(slot);
 }
@@ -71,7 +98,9 @@ void PageCache::Erase(uint64_t page) {
   const size_t mask = places_.size() - 1;
   size_t hole = PlaceOf(page);
   if (places_[hole].slot == 0) return;
-  free_slots_.push_back(places_[hole].slot - 1);
+  const uint32_t slot = places_[hole].slot - 1;
+  free_slots_.push_back(slot);
+  slot_states_[slot] = SlotState::kFree;
   --size_;
   for (size_t at = (hole + 1) & mask; places_[at].slot != 0; at = (at + 1) & mask) {
     const size_t home = Home(places_[at].page);
@@ -94,8 +123,10 @@ void PageCache::EraseFrom(uint64_t first) {
 
 void PageCache::Clear() {
   places_.clear();
+  std::fill(slot_states_.begin(), slot_states_.end(), SlotState::kFree);
   free_slots_.clear();
   slots_used_ = 0;
+  hand_ = 0;
   size_ = 0;
 }
 

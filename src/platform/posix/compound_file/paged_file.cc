@@ -22,7 +22,9 @@ PagedFile::PagedFile(int fd, uint32_t page_size, uint64_t length)
       length_(original_length_),
       page_count_((original_length_ + page_size - 1) / page_size),
       stored_pages_(page_count_),
-      clean_(page_size) {}
+      clean_(page_size) {
+  clean_.FitTo(page_count_);
+}
 
 uint8_t* PagedFile::Cached(uint64_t page) {
   if (!dirty_.empty()) {
@@ -128,10 +130,12 @@ void PagedFile::Commit(WriteAheadLog& log, const SessionHints& hints) {
   KeepCommittedPages();
 }
 
-// The committed pages join the cache. Without memory for that, the cache is
+// The committed pages join the cache, sized again for the file's new
+// length. Without memory for that, the cache is
 // emptied instead, dropping any older copy: the change is made all the same.
 void PagedFile::KeepCommittedPages() {
   try {
+    clean_.FitTo(page_count_);
     for (const auto& [page, bytes] : dirty_) {
       uint8_t* clean = clean_.Find(page);
       std::memcpy(clean ? clean : clean_.Add(page), bytes.get(), page_size_);
@@ -142,8 +146,12 @@ void PagedFile::KeepCommittedPages() {
   dirty_.clear();
 }
 
+// A cache of an earlier state of the file is sized again for the file as
+// it is now.
 void PagedFile::AdoptCache(PageCache pages) {
-  if (pages.PageSize() == page_size_) clean_ = std::move(pages);
+  if (pages.PageSize() != page_size_) return;
+  clean_ = std::move(pages);
+  clean_.FitTo(page_count_);
 }
 
 void PagedFile::AdoptCacheExcept(PageCache pages, const std::vector<uint64_t>& changed, uint64_t earlier_length) {
