@@ -5,10 +5,12 @@
 // under an alarm, so that a hang or a crash shows as the child's signal
 // instead of stopping the test program.
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,6 +60,12 @@ int RunUnderAlarm(const std::function<int()>& call) {
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
   return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Makes a forked child nobody, a member of group alone, for good.
+void BecomeMember(gid_t group) {
+  const struct passwd* nobody = getpwnam("nobody");
+  if (setgroups(1, &group) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(1);
 }
 
 struct FileFacts {
@@ -343,6 +352,38 @@ TEST_F(PlantedEntriesTest, ObjectFilesCutShortByAMemberNeverCrashTheirReaders) {
   EXPECT_EQ(outcome, 0);
 }
 
+TEST_F(PlantedEntriesTest, AMemberHoldingTheNamespaceLockDelaysALoadABoundedTimeOnly) {
+  int holder_ready[2];
+  ASSERT_EQ(pipe(holder_ready), 0);
+  const std::string lock_path = Path("kernel/.lock");
+  const pid_t holder = fork();
+  if (holder == 0) {
+    BecomeMember(group_);
+    const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0660);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+    (void)!write(holder_ready[1], "x", 1);
+    pause();
+    _exit(0);
+  }
+  ASSERT_GT(holder, 0);
+  char ready;
+  ASSERT_EQ(read(holder_ready[0], &ready, 1), 1);
+  const int outcome = RunUnderAlarm([] {
+    const auto start = std::chrono::steady_clock::now();
+    void* library = dlopen(ZRSCHED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return 2;
+    // Loaded without its objects; a call that needs one says why it failed.
+    const bool refused = CreateMutexA(nullptr, FALSE, "Any") == nullptr && GetLastError() == ERROR_TIMEOUT;
+    return std::chrono::steady_clock::now() - start < std::chrono::seconds(kAlarmSeconds / 2) && refused ? 0 : 3;
+  });
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(holder_ready[0]);
+  close(holder_ready[1]);
+  EXPECT_EQ(outcome, 0);
+  EXPECT_TRUE(RefusalLogged(1000));
+}
+
 TEST_F(PlantedEntriesTest, AFolderSwappedForALinkWhileSetupMakesItIsNeverHandedToTheGroup) {
   // The member swaps the new folder for a link to root's folder as fast as
   // it can; whatever it wins, root's folder keeps its owner, group and mode.
@@ -352,8 +393,7 @@ TEST_F(PlantedEntriesTest, AFolderSwappedForALinkWhileSetupMakesItIsNeverHandedT
   const std::string swapped = made + ".swapped";
   const pid_t racer = fork();
   if (racer == 0) {
-    const struct passwd* nobody = getpwnam("nobody");
-    if (setgroups(1, &group_) != 0 || setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(1);
+    BecomeMember(group_);
     for (;;) {
       if (rename(made.c_str(), swapped.c_str()) == 0) (void)symlink(outside_.c_str(), made.c_str());
     }

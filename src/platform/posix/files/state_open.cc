@@ -53,11 +53,12 @@ int MakeNew(const std::string& path, const StateOpen& how) {
 }
 
 // Whether the folder open as fd is one this process has just made: its
-// own, private, and still empty.
+// own, private (but for the group bit a parent folder passes on), and
+// still empty.
 bool IsFolderJustMade(int fd) {
   struct stat status;
   return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
-         (status.st_mode & 07077) == 0 && status.st_nlink == 2;
+         (status.st_mode & (S_ISUID | S_ISVTX | 077)) == 0 && status.st_nlink == 2;
 }
 
 }  // namespace
