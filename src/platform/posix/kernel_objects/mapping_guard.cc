@@ -11,6 +11,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/unload_hooks.h"
 
 namespace zrsched {
@@ -37,7 +38,8 @@ struct Block {
 };
 
 Block g_first_block;
-std::mutex g_registration;  // serialises taking slots, adding blocks, the handler's changes
+// Serialises taking slots, adding blocks and the handler's changes.
+ForkSafeMutex g_registration{ForkLockLevel::kTable};
 bool g_installed = false;
 struct sigaction g_previous;
 
@@ -103,7 +105,7 @@ Slot* FreeSlot() {
 }  // namespace
 
 void GuardMapping(void* address, size_t length, int fd, off_t needed_size) {
-  std::lock_guard<std::mutex> lock(g_registration);
+  std::lock_guard<ForkSafeMutex> lock(g_registration);
   if (!std::exchange(g_installed, true)) {
     InstallHandler();
     ReleaseAtUnload(ReleaseMappingGuard);
@@ -117,7 +119,7 @@ void GuardMapping(void* address, size_t length, int fd, off_t needed_size) {
 }
 
 void ReleaseMappingGuard() {
-  std::lock_guard<std::mutex> lock(g_registration);
+  std::lock_guard<ForkSafeMutex> lock(g_registration);
   for (Block* block = &g_first_block; block; block = block->next.load()) {
     for (Slot& slot : block->slots) {
       if (slot.start.load() != 0) return;
@@ -131,7 +133,7 @@ void ReleaseMappingGuard() {
 }
 
 void UnguardMapping(const void* address) {
-  std::lock_guard<std::mutex> lock(g_registration);
+  std::lock_guard<ForkSafeMutex> lock(g_registration);
   for (Block* block = &g_first_block; block; block = block->next.load()) {
     for (Slot& slot : block->slots) {
       if (slot.start.load() == reinterpret_cast<uintptr_t>(address)) {

@@ -2,34 +2,38 @@
 
 #include <pthread.h>
 
-#include <algorithm>
-#include <vector>
+#include <atomic>
+#include <cstddef>
 
 namespace zrsched {
 namespace {
 
-// Every live ForkSafeMutex, outer levels first. Never destroyed: mutexes
-// of objects that live until the process ends may leave it at exit.
-struct Registry {
-  std::mutex guard;
-  std::vector<ForkSafeMutex*> mutexes;
-};
+// Every live ForkSafeMutex, in slots taken without a lock: a thread that
+// holds one of these mutexes may make another while a fork waits for it.
+constexpr size_t kMostMutexes = 64;
+std::atomic<ForkSafeMutex*> g_mutexes[kMostMutexes];
 
-Registry& TheRegistry() {
-  static Registry& registry = *new Registry;
-  return registry;
-}
+// What the forking thread took, to be let go in the same order reversed.
+ForkSafeMutex* g_taken[kMostMutexes];
+size_t g_taken_count = 0;
+
+constexpr ForkLockLevel kLevels[] = {ForkLockLevel::kHiveConnection, ForkLockLevel::kObjectNamespace,
+                                     ForkLockLevel::kTable, ForkLockLevel::kLeaf};
 
 void BeforeFork() {
-  Registry& registry = TheRegistry();
-  registry.guard.lock();
-  for (ForkSafeMutex* mutex : registry.mutexes) mutex->lock();
+  g_taken_count = 0;
+  for (ForkLockLevel level : kLevels) {
+    for (auto& slot : g_mutexes) {
+      ForkSafeMutex* mutex = slot.load();
+      if (!mutex || mutex->level() != level) continue;
+      mutex->lock();
+      g_taken[g_taken_count++] = mutex;
+    }
+  }
 }
 
 void AfterFork() {
-  Registry& registry = TheRegistry();
-  for (auto mutex = registry.mutexes.rbegin(); mutex != registry.mutexes.rend(); ++mutex) (*mutex)->unlock();
-  registry.guard.unlock();
+  while (g_taken_count > 0) g_taken[--g_taken_count]->unlock();
 }
 
 }  // namespace
@@ -37,17 +41,19 @@ void AfterFork() {
 ForkSafeMutex::ForkSafeMutex(ForkLockLevel level) : level_(level) {
   static std::once_flag registered;
   std::call_once(registered, [] { pthread_atfork(BeforeFork, AfterFork, AfterFork); });
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  const auto after = std::upper_bound(registry.mutexes.begin(), registry.mutexes.end(), level,
-                                      [](ForkLockLevel value, const ForkSafeMutex* other) { return value < other->level(); });
-  registry.mutexes.insert(after, this);
+  // With every slot taken (never so far), the mutex still works; only a
+  // fork may then find it held.
+  for (auto& slot : g_mutexes) {
+    ForkSafeMutex* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, this)) return;
+  }
 }
 
 ForkSafeMutex::~ForkSafeMutex() {
-  Registry& registry = TheRegistry();
-  std::lock_guard<std::mutex> lock(registry.guard);
-  registry.mutexes.erase(std::find(registry.mutexes.begin(), registry.mutexes.end(), this));
+  for (auto& slot : g_mutexes) {
+    ForkSafeMutex* expected = this;
+    if (slot.compare_exchange_strong(expected, nullptr)) return;
+  }
 }
 
 }  // namespace zrsched

@@ -10,7 +10,8 @@
 //
 // Mutexes are taken in the order of their level, outer levels first, so a
 // thread that holds an outer one while it takes an inner one never meets
-// the fork halfway; mutexes of one level are never held together.
+// the fork halfway; mutexes of one level are never held together. A fork
+// therefore waits for every call inside such a mutex to leave it.
 
 #include <mutex>
 
@@ -19,7 +20,8 @@ namespace zrsched {
 enum class ForkLockLevel {
   kHiveConnection,   // held through a whole registry call
   kObjectNamespace,  // held while a namespace is opened
-  kTable,            // a table of handles or views, held for a lookup
+  kTable,            // a table of handles, views or guarded mappings, held for a lookup
+  kLeaf,             // held while nothing else is taken
 };
 
 class ForkSafeMutex {

@@ -4,11 +4,13 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/system/fork_safe_mutex.h"
+
 namespace zrsched {
 namespace {
 
 struct Releases {
-  std::mutex guard;
+  ForkSafeMutex guard{ForkLockLevel::kLeaf};
   std::vector<void (*)()> functions;
 };
 
@@ -22,7 +24,7 @@ Releases& TheReleases() {
 
 void ReleaseAtUnload(void (*release)()) {
   Releases& releases = TheReleases();
-  std::lock_guard<std::mutex> lock(releases.guard);
+  std::lock_guard<ForkSafeMutex> lock(releases.guard);
   if (std::find(releases.functions.begin(), releases.functions.end(), release) == releases.functions.end()) {
     releases.functions.push_back(release);
   }
@@ -32,7 +34,7 @@ void RunUnloadReleases() {
   Releases& releases = TheReleases();
   std::vector<void (*)()> functions;
   {
-    std::lock_guard<std::mutex> lock(releases.guard);
+    std::lock_guard<ForkSafeMutex> lock(releases.guard);
     functions.swap(releases.functions);
   }
   for (auto release = functions.rbegin(); release != functions.rend(); ++release) (*release)();
