@@ -4,9 +4,12 @@
 // namespace and everything else attach opened.
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,17 +44,29 @@ TEST(LibraryUnload, LoadingAndUnloadingKeepsNoDescriptorOrMapping) {
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  const auto cycle = [] {
-    void* library = dlopen(ZRSCHED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    ASSERT_EQ(dlclose(library), 0);
-  };
-  cycle();
-  const size_t descriptors = OpenDescriptors();
-  const size_t mappings = MappingsUnder(state.path());
-  for (int round = 0; round < kCycles; ++round) cycle();
-  EXPECT_EQ(OpenDescriptors(), descriptors);
-  EXPECT_EQ(MappingsUnder(state.path()), mappings);
+  // In a child that ends without running exit handlers: what the unloaded
+  // copies allocated and never freed is theirs to keep, not this test's.
+  const pid_t child = fork();
+  if (child == 0) {
+    // A cycle counts only when the copy really went away.
+    const auto cycle = [] {
+      void* library = dlopen(ZRSCHED_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+      return library && dlclose(library) == 0 && !dlopen(ZRSCHED_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD);
+    };
+    if (!cycle()) _exit(3);
+    const size_t descriptors = OpenDescriptors();
+    const size_t mappings = MappingsUnder(state.path());
+    for (int round = 0; round < kCycles; ++round) {
+      if (!cycle()) _exit(3);
+    }
+    std::fprintf(stderr, "descriptors %zu -> %zu, mappings %zu -> %zu\n", descriptors, OpenDescriptors(), mappings,
+                 MappingsUnder(state.path()));
+    _exit(OpenDescriptors() != descriptors ? 1 : MappingsUnder(state.path()) != mappings ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: descriptors kept, 2: mappings kept, 3: not loaded or not unloaded";
 }
 
 }  // namespace
