@@ -38,7 +38,8 @@ StateOpen ObjectFileOpen() { return StateOpen{O_RDWR, Creation::kIfMissing, kObj
 // Takes the exclusive lock within kNamespaceLockWait.
 DWORD LockWithinWait(int fd) {
   const auto deadline = std::chrono::steady_clock::now() + kNamespaceLockWait;
-  for (auto pause = std::chrono::microseconds(100);; pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPause)) {
+  std::chrono::microseconds pause(100);
+  for (;; pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPause)) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
     if (errno != EWOULDBLOCK && errno != EINTR) return ErrorFromErrno(errno);
     if (std::chrono::steady_clock::now() >= deadline) return ERROR_TIMEOUT;
