@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kForks = 20;
+constexpr int kForks = 40;
 constexpr unsigned kChildAlarmSeconds = 10;
 
 void SetRegistryValue() {
@@ -32,18 +32,27 @@ void SetRegistryValue() {
   RegCloseKey(key);
 }
 
-void TakeAndReleaseMutex() {
-  const HANDLE mutex = CreateMutexA(nullptr, FALSE, "ForkMutex");
-  if (!mutex) return;
-  if (WaitForSingleObject(mutex, 1000) == WAIT_OBJECT_0) ReleaseMutex(mutex);
-  CloseHandle(mutex);
+// Calls that spend their time in the process's table of handles.
+void SignalAndTakeEvent() {
+  static const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "ForkEvent");
+  SetEvent(event);
+  WaitForSingleObject(event, 0);
 }
 
+void TakeAndReleaseMutex() {
+  static const HANDLE mutex = CreateMutexA(nullptr, FALSE, "ForkMutex");
+  if (WaitForSingleObject(mutex, 100) == WAIT_OBJECT_0) ReleaseMutex(mutex);
+}
+
+// Calls that spend their time in the table of mapped views.
 void MapAndUnmapBlock() {
-  const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "ForkBlock");
-  if (!mapping) return;
+  static const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "ForkBlock");
   if (void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) UnmapViewOfFile(view);
-  CloseHandle(mapping);
+}
+
+// Creating and closing objects: the namespace and the handle table.
+void CreateAndCloseEvent() {
+  if (const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "ForkFresh")) CloseHandle(event);
 }
 
 TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
@@ -52,13 +61,13 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
     std::function<void()> call;
   };
   const Kind kinds[] = {
-      {"registry", SetRegistryValue},
-      {"mutex", TakeAndReleaseMutex},
-      {"mapping", MapAndUnmapBlock},
+      {"registry", SetRegistryValue},      {"event", SignalAndTakeEvent},
+      {"mutex", TakeAndReleaseMutex},      {"mapping", MapAndUnmapBlock},
+      {"new objects", CreateAndCloseEvent},
   };
+  TempStateDir state;
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    TempStateDir state;
     kind.call();
     std::atomic<bool> stop{false};
     std::thread busy([&] {
@@ -66,7 +75,7 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
     });
     int hung_or_failed = 0;
     for (int fork_number = 0; fork_number < kForks; ++fork_number) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       const pid_t child = fork();
       if (child == 0) {
         alarm(kChildAlarmSeconds);

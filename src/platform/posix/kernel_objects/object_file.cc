@@ -29,7 +29,7 @@ constexpr mode_t kObjectFileMode = 0660;
 // member of the scheduler group can take it and never let go) must not
 // hang every process that loads the library.
 constexpr auto kNamespaceLockWait = std::chrono::seconds(2);
-constexpr auto kLongestPause = std::chrono::milliseconds(20);
+constexpr auto kLongestPause = std::chrono::milliseconds(1);
 
 // Owner and group only, whatever the umask; the namespace directory passes
 // the scheduler group on to every file made in it.
