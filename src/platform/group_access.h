@@ -17,8 +17,10 @@ inline constexpr FilePermissions kSchedulerReadWrite = 0660;
 inline constexpr FilePermissions kSchedulerReadOnly = 0640;
 
 // Hands the file to the scheduler group and sets its mode. Answers whether
-// the mode could be set; a group change that the caller may not make is
-// passed over (the file then keeps the caller's group).
+// the mode could be set; a file that the caller may not hand to the group
+// is kept to its owner (the group's rights are left out of its mode). The
+// file at path is changed only when it is a regular file with no other
+// name, never through a link.
 bool RestrictToSchedulerGroup(const std::string& path, FilePermissions permissions);
 #ifndef _WIN32
 // The same for a file the stand-ins hold open.

@@ -51,6 +51,7 @@ inline constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 inline constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 inline constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr DWORD ERROR_NOT_OWNER = 288;
+inline constexpr DWORD ERROR_TIMEOUT = 1460;
 
 // Creating a mutex with initial_owner takes it for the calling thread; an
 // existing mutex is opened as it is.

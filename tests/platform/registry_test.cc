@@ -356,17 +356,25 @@ TEST_F(UnprivilegedRegistryTest, KeepsItsOwnUserHive) {
   EXPECT_EQ(info.st_uid, getpwnam("nobody")->pw_uid);
 }
 
-TEST_F(UnprivilegedRegistryTest, RefusesAUserHiveDirectoryThatSomeoneElseOwns) {
+TEST_F(UnprivilegedRegistryTest, AUserHiveFolderThatAnotherAccountTookIsPassedOver) {
   const std::string dir = state_.path() + "/registry/users/" + std::to_string(getpwnam("nobody")->pw_uid);
   Key own;
   ASSERT_EQ(Create(HKEY_CURRENT_USER, "Software", &own), ERROR_SUCCESS);  // makes users/
   ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
   chmod(dir.c_str(), 0777);
-  int answer = RunAsNobody([] {
-    Key key;
-    return Create(HKEY_CURRENT_USER, "Software\\S", &key) == ERROR_ACCESS_DENIED ? 0 : 1;
-  });
-  EXPECT_EQ(answer, 0);
+  ASSERT_EQ(mkdir((dir + ".1").c_str(), 0700), 0);  // the next name, taken too
+  // The user's processes all find the same folder, the first free name.
+  for (int process = 0; process < 2; ++process) {
+    int answer = RunAsNobody([] {
+      Key key;
+      return Create(HKEY_CURRENT_USER, "Software\\S", &key) == ERROR_SUCCESS ? 0 : 1;
+    });
+    EXPECT_EQ(answer, 0);
+  }
+  struct stat info;
+  ASSERT_EQ(stat((dir + ".2/user.db").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, getpwnam("nobody")->pw_uid);
+  EXPECT_EQ(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()) << "left as it was";
 }
 
 TEST_F(RegistryTest, ConcurrentWritersInSeveralProcessesLoseNothing) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Runs a piece of a test in a forked child that has dropped to the
-// unprivileged account "nobody"; the child's answer is its exit status.
+// unprivileged account "nobody" (a member of the given groups only); the
+// child's answer is its exit status.
 
 #include <grp.h>
 #include <pwd.h>
@@ -9,9 +10,10 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 // -1 when the child could not run as nobody, else what work returned (0-255).
-inline int RunAsNobody(const std::function<int()>& work) {
+inline int RunAsNobodyInGroups(const std::vector<gid_t>& groups, const std::function<int()>& work) {
   struct passwd* nobody = getpwnam("nobody");
   if (!nobody) return -1;
   const uid_t uid = nobody->pw_uid;
@@ -19,7 +21,7 @@ inline int RunAsNobody(const std::function<int()>& work) {
   pid_t child = fork();
   if (child < 0) return -1;
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
+    if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
     _exit(work() & 0xFF);
   }
   int status = 0;
@@ -27,6 +29,8 @@ inline int RunAsNobody(const std::function<int()>& work) {
   int code = WEXITSTATUS(status);
   return code == 255 ? -1 : code;
 }
+
+inline int RunAsNobody(const std::function<int()>& work) { return RunAsNobodyInGroups({}, work); }
 
 // Whether this process may switch to the account nobody: it runs as root
 // and the account exists.

@@ -10,7 +10,6 @@
 
 #include "platform/posix/compound_file/format.h"
 #include "platform/posix/files/file_calls.h"
-#include "platform/posix/files/state_dir.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -118,13 +117,6 @@ uint64_t FileLength(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) Fail(STG_E_READFAULT);
   return static_cast<uint64_t>(st.st_size);
-}
-
-bool RestrictToOwnerAndGroup(int fd) {
-  // A caller outside the group keeps its own primary group.
-  if (fchown(fd, static_cast<uid_t>(-1), SchedulerGroup()) != 0) {
-  }
-  return fchmod(fd, 0660) == 0;
 }
 
 }  // namespace zrsched::cfb

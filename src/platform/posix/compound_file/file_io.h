@@ -35,9 +35,4 @@ void SyncDirectoryOf(const std::string& path);
 
 uint64_t FileLength(int fd);
 
-// New files of the component are readable by their owner and the
-// scheduler's group only, as they may hold passwords. False when the mode
-// could not be set.
-bool RestrictToOwnerAndGroup(int fd);
-
 }  // namespace zrsched::cfb

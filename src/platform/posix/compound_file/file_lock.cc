@@ -10,6 +10,8 @@
 #include "platform/posix/compound_file/file_io.h"
 #include "platform/posix/compound_file/format.h"
 #include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -55,19 +57,12 @@ void LockedFile::Close() {
 }
 
 HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create) {
-  int fd = -1;
-  if (create) {
-    fd = files::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
-    if (fd >= 0 && !RestrictToOwnerAndGroup(fd)) {
-      close(fd);
-      return STG_E_ACCESSDENIED;
-    }
-  }
-  if (fd < 0 && (!create || errno == EEXIST)) fd = files::Open(path.c_str(), O_RDWR | O_CLOEXEC);
+  // A new file is readable by its owner and the scheduler's group only, as
+  // it may hold passwords.
+  const StateOpen read_write{O_RDWR, create ? Creation::kIfMissing : Creation::kNever, 0660, SchedulerGroup()};
+  int fd = OpenStateFile(path, read_write);
   writable_ = fd >= 0;
-  if (fd < 0 && !writable && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-    fd = files::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  }
+  if (fd < 0 && !writable && (errno == EACCES || errno == EROFS)) fd = OpenStateFile(path, StateOpen{O_RDONLY});
   if (fd < 0) return OpenFailure(path, errno);
   fd_ = fd;
   if (files::Lock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -84,7 +79,7 @@ HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create)
 // Whether the locked file is still the one that path names.
 bool LockedFile::StillNamedBy(const std::string& path) const {
   struct stat named;
-  return stat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == status_.device &&
+  return lstat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == status_.device &&
          static_cast<uint64_t>(named.st_ino) == status_.inode;
 }
 

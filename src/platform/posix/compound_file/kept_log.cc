@@ -30,7 +30,7 @@ void KeptLog::Close() {
 
 int KeptLog::Take(const std::string& path, bool writable) {
   struct stat named;
-  const bool serves = fd_ >= 0 && (writable_ || !writable) && stat(path.c_str(), &named) == 0 &&
+  const bool serves = fd_ >= 0 && (writable_ || !writable) && lstat(path.c_str(), &named) == 0 &&
                       static_cast<uint64_t>(named.st_dev) == identity_.device &&
                       static_cast<uint64_t>(named.st_ino) == identity_.inode;
   if (!serves) {

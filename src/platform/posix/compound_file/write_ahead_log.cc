@@ -16,6 +16,7 @@
 #include "platform/posix/compound_file/file_io.h"
 #include "platform/posix/compound_file/format.h"
 #include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/state_open.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -224,7 +225,7 @@ void WriteAheadLog::Open(KeptLog kept, bool writable) {
     fd_writable_ = kept.writable();
     return;
   }
-  fd_ = files::Open(path_.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  fd_ = OpenStateFile(path_, StateOpen{writable ? O_RDWR : O_RDONLY});
   fd_writable_ = writable;
   if (fd_ >= 0 || errno == ENOENT) return;
   Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_READFAULT);
@@ -351,13 +352,11 @@ void WriteAheadLog::WriteHeader(uint64_t end) {
 
 void WriteAheadLog::OpenForWriting() {
   if (fd_ >= 0) return;
-  fd_ = files::Open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
-  fd_writable_ = true;
   // The log holds what the file holds: whoever may read the file may read
   // the log, and nobody else.
-  const bool file_group = fchown(fd_, static_cast<uid_t>(-1), main_.group) == 0;
-  if (fchmod(fd_, main_.permissions & (file_group ? 0666 : 0600)) != 0) Fail(STG_E_ACCESSDENIED);
+  fd_ = OpenStateFile(path_, StateOpen{O_RDWR, Creation::kIfMissing, main_.permissions & 0666, main_.group});
+  if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
+  fd_writable_ = true;
   // Written out in full once, so that sessions never grow the log.
   const std::vector<uint8_t> zeros(kLogCapacity);
   WriteAt(fd_, zeros.data(), zeros.size(), 0);

@@ -7,6 +7,8 @@
 
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/file_support.h"
+#include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
 
 namespace zrsched {
 namespace {
@@ -19,16 +21,15 @@ RandomAccessFile::~RandomAccessFile() { Close(); }
 
 FileOutcome RandomAccessFile::OpenExisting(const std::string& path, Access access) {
   Close();
-  const int mode = access == Access::kReadOnly ? O_RDONLY : O_RDWR;
-  handle_ = files::Open(path.c_str(), mode | O_NOFOLLOW | O_CLOEXEC);
+  handle_ = OpenStateFile(path, StateOpen{access == Access::kReadOnly ? O_RDONLY : O_RDWR});
   return handle_ >= 0 ? FileOutcome::kDone : OpenFailure();
 }
 
 FileOutcome RandomAccessFile::CreateNew(const std::string& path, FilePermissions permissions) {
   Close();
-  handle_ = files::Open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  handle_ = OpenStateFile(path, StateOpen{O_RDWR, Creation::kNew, permissions, SchedulerGroup()});
   if (handle_ < 0) return OpenFailure();
-  return Outcome(RestrictToSchedulerGroup(static_cast<int>(handle_), permissions) && SyncFolderOf(path));
+  return Outcome(SyncFolderOf(path));
 }
 
 FileOutcome RandomAccessFile::ReadAt(uint64_t offset, size_t size, std::string* bytes) const {

@@ -3,7 +3,8 @@
 // Which state folders and files found on disk the stand-ins may use. Every
 // folder and file under the state directory (the kernel-object namespace,
 // the registry hives) is checked once it is open: it must be of the kind
-// expected, belong to the caller, to root, or to a member of the scheduler
+// expected (a regular file with no second name, which could be a hard
+// link to a file of another account), belong to the caller, to root, or to a member of the scheduler
 // group (it then carries that group), and no account outside the owner and
 // that group may change it (a sticky folder such as registry/users
 // excepted, where each account may only touch its own entries). Anything
@@ -28,12 +29,11 @@ bool IsTrustedStateEntry(const struct stat& status, StateEntry kind);
 // ERROR_ACCESS_DENIED, after a line in the system log, when it may not.
 DWORD CheckStateEntry(int fd, const std::string& path, StateEntry kind);
 
-// Opens the entry for reading without following a symbolic link and checks
-// it: the descriptor (close-on-exec), or -1 with *error set
-// (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED).
-int OpenStateEntry(const std::string& path, StateEntry kind, DWORD* error);
-
-// Checks a folder by its path (opened and closed again).
+// Checks a folder by its path (opened and closed again, state_open.h):
+// ERROR_SUCCESS, ERROR_PATH_NOT_FOUND or ERROR_ACCESS_DENIED.
 DWORD CheckStateDirectory(const std::string& path);
+
+// Writes "refused state path <path>: <reason>" to the system log.
+void ReportStateRefusal(const std::string& path, const std::string& reason);
 
 }  // namespace zrsched

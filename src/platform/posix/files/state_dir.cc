@@ -1,6 +1,7 @@
 #include "platform/posix/files/state_dir.h"
 
 #include "platform/environment_setting.h"
+#include "platform/posix/system/fork_safe_mutex.h"
 
 #include <grp.h>
 #include <unistd.h>
@@ -32,11 +33,11 @@ std::string StateDirectory() {
 gid_t SchedulerGroup() {
   // Looking a group up can ask other services (NSS), so the answer is kept
   // for the process, per value of the setting.
-  static std::mutex mutex;
+  static ForkSafeMutex mutex{ForkLockLevel::kLeaf};
   static std::optional<std::pair<std::string, gid_t>> known;
   const char* setting = EnvironmentSetting("ZRSCHED_GROUP");
   const std::string name = setting ? setting : "";
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<ForkSafeMutex> lock(mutex);
   if (known && known->first == name) return known->second;
   gid_t gid;
   if (!LookUpGroup(name.c_str(), &gid) && !LookUpGroup("zrsched", &gid)) gid = getgid();

@@ -4,37 +4,34 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
-#include "platform/group_access.h"
 #include "platform/path_separators.h"
+#include "platform/posix/files/descriptor.h"
+#include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
 
 namespace {
 
 [[noreturn]] void ThrowFileError() { throw CFileException{errno}; }
 
-int OpenFlags(UINT flags) {
-  int open_flags = (flags & CStdioFile::modeWrite) ? O_WRONLY : O_RDONLY;
-  if (flags & CStdioFile::modeCreate) open_flags |= O_CREAT | O_TRUNC;
-  // Never through a link: the file truncated and given the scheduler's
-  // group must be the one named.
-  return open_flags | O_NOFOLLOW | O_CLOEXEC;
+zrsched::StateOpen HowToOpen(UINT flags, zrsched::FilePermissions permissions) {
+  const int access = (flags & CStdioFile::modeWrite) ? O_WRONLY : O_RDONLY;
+  if (!(flags & CStdioFile::modeCreate)) return {access};
+  return {access, zrsched::Creation::kNew, permissions, zrsched::SchedulerGroup()};
 }
 
 }  // namespace
 
 CStdioFile::CStdioFile(const CString& path, UINT flags, zrsched::FilePermissions permissions) {
-  const int fd = open(zrsched::ToHostPath(path).c_str(), OpenFlags(flags), permissions);
-  if (fd < 0) ThrowFileError();
-  // An older file of that name keeps its own mode through O_TRUNC.
-  if ((flags & modeCreate) && !zrsched::RestrictToSchedulerGroup(fd, permissions)) {
-    const int error = errno;
-    close(fd);
-    throw CFileException{error};
-  }
-  file_ = fdopen(fd, (flags & modeWrite) ? "w" : "r");
-  if (!file_) {
-    const int error = errno;
-    close(fd);
-    throw CFileException{error};
-  }
+  const std::string host_path = zrsched::ToHostPath(path);
+  // An older file of that name is replaced by a new one, never reused: it
+  // may be open elsewhere since it had wider rights, or be a link (the
+  // link is removed, not what it leads to).
+  if ((flags & modeCreate) && unlink(host_path.c_str()) != 0 && errno != ENOENT) ThrowFileError();
+  zrsched::Descriptor fd(zrsched::OpenStateFile(host_path, HowToOpen(flags, permissions)));
+  if (fd.get() < 0) ThrowFileError();
+  file_ = fdopen(fd.get(), (flags & modeWrite) ? "w" : "r");
+  if (!file_) ThrowFileError();
+  fd.Release();
 }

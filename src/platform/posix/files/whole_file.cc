@@ -8,10 +8,11 @@
 #include <ctime>
 #include <memory>
 
-#include "platform/group_access.h"
 #include "platform/posix/files/descriptor.h"
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/file_support.h"
+#include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
 
 namespace zrsched {
 namespace {
@@ -21,9 +22,8 @@ bool WriteReplacement(const std::string& replacement, std::string_view bytes, Fi
   // A replacement left by an interrupted writer may belong to another
   // account or be a link: it is removed, never reused.
   if (files::Remove(replacement.c_str()) != 0 && errno != ENOENT) return false;
-  Descriptor fd(files::Open(replacement.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  return fd.get() >= 0 && RestrictToSchedulerGroup(fd.get(), mode) && WriteAll(fd.get(), bytes) &&
-         files::Sync(fd.get()) == 0 && fd.Close();
+  Descriptor fd(OpenStateFile(replacement, StateOpen{O_WRONLY, Creation::kNew, mode, SchedulerGroup()}));
+  return fd.get() >= 0 && WriteAll(fd.get(), bytes) && files::Sync(fd.get()) == 0 && fd.Close();
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ FileOutcome StateOfFile(const std::string& path, FileState* state) {
 
 FileOutcome ScanFile(const std::string& path, size_t block_size,
                      const std::function<bool(std::string_view block)>& consume) {
-  const Descriptor fd(files::Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor fd(OpenStateFile(path, StateOpen{O_RDONLY}));
   if (fd.get() < 0) return OpenFailure();
   const auto block = std::make_unique_for_overwrite<char[]>(block_size);
   for (off_t at = 0;;) {

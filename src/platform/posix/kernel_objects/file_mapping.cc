@@ -12,6 +12,8 @@
 
 #include "platform/kernel_objects.h"
 #include "platform/posix/kernel_objects/handle_table.h"
+#include "platform/posix/kernel_objects/mapping_guard.h"
+#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/posix_error.h"
 
 namespace zrsched {
@@ -25,13 +27,13 @@ struct View {
 class ViewTable {
  public:
   void Add(void* address, View view) {
-    std::lock_guard<std::mutex> lock(guard_);
+    std::lock_guard<ForkSafeMutex> lock(guard_);
     views_.emplace(address, std::move(view));
   }
   // Hands back the view that starts at `address`; a view with no hold when
   // there is none.
   View Remove(const void* address) {
-    std::lock_guard<std::mutex> lock(guard_);
+    std::lock_guard<ForkSafeMutex> lock(guard_);
     auto found = views_.find(address);
     if (found == views_.end()) return View{0, nullptr};
     View view = std::move(found->second);
@@ -40,7 +42,7 @@ class ViewTable {
   }
 
  private:
-  std::mutex guard_;
+  ForkSafeMutex guard_{ForkLockLevel::kTable};
   std::map<const void*, View> views_;
 };
 
@@ -93,6 +95,7 @@ LPVOID MapViewOfFile(HANDLE mapping, DWORD desired_access, DWORD offset_high, DW
   void* address = mmap(nullptr, bytes, ProtectionFor(desired_access), MAP_SHARED, hold->fd(),
                        static_cast<off_t>(kObjectPageSize + offset));
   if (address == MAP_FAILED) return Fail(ErrorFromErrno(errno));
+  GuardMapping(address, bytes, hold->fd(), static_cast<off_t>(kObjectPageSize + offset + bytes));
   Views().Add(address, View{bytes, std::move(hold)});
   return address;
 }
@@ -103,6 +106,7 @@ BOOL UnmapViewOfFile(const void* view) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  zrsched::UnguardMapping(view);
   munmap(const_cast<void*>(view), removed.bytes);
   return TRUE;
 }

@@ -1,10 +1,12 @@
 #include "platform/posix/kernel_objects/handle_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 #include "platform/kernel_objects.h"
+#include "platform/posix/system/fork_safe_mutex.h"
 
 namespace zrsched {
 namespace {
@@ -14,7 +16,7 @@ constexpr uintptr_t kHandleStep = 4;
 class HandleTable {
  public:
   HANDLE Add(std::shared_ptr<KernelObject> object) {
-    std::lock_guard<std::mutex> lock(guard_);
+    std::lock_guard<ForkSafeMutex> lock(guard_);
     size_t slot = 0;
     while (slot < slots_.size() && slots_[slot]) ++slot;
     if (slot == slots_.size()) slots_.emplace_back();
@@ -23,13 +25,18 @@ class HandleTable {
   }
 
   std::shared_ptr<KernelObject> Find(HANDLE handle) {
-    std::lock_guard<std::mutex> lock(guard_);
+    std::lock_guard<ForkSafeMutex> lock(guard_);
     const size_t slot = SlotOf(handle);
     return slot < slots_.size() ? slots_[slot] : nullptr;
   }
 
+  bool Empty() {
+    std::lock_guard<ForkSafeMutex> lock(guard_);
+    return std::none_of(slots_.begin(), slots_.end(), [](const auto& slot) { return slot != nullptr; });
+  }
+
   std::shared_ptr<KernelObject> Remove(HANDLE handle) {
-    std::lock_guard<std::mutex> lock(guard_);
+    std::lock_guard<ForkSafeMutex> lock(guard_);
     const size_t slot = SlotOf(handle);
     return slot < slots_.size() ? std::move(slots_[slot]) : nullptr;
   }
@@ -42,7 +49,7 @@ class HandleTable {
     return value / kHandleStep - 1;
   }
 
-  std::mutex guard_;
+  ForkSafeMutex guard_{ForkLockLevel::kTable};
   std::vector<std::shared_ptr<KernelObject>> slots_;
 };
 
@@ -59,6 +66,8 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object) { return Table().Add(std:
 std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle) { return Table().Find(handle); }
 
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) { return Table().Remove(handle); }
+
+bool AnyHandleOpen() { return !Table().Empty(); }
 
 }  // namespace zrsched
 

@@ -18,5 +18,7 @@ HANDLE AddHandle(std::shared_ptr<KernelObject> object);
 std::shared_ptr<KernelObject> ObjectOfHandle(HANDLE handle);
 // Removes `handle` and hands back its object; null when it was not open.
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
+// Whether any handle of the process is open.
+bool AnyHandleOpen();
 
 }  // namespace zrsched

@@ -8,11 +8,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 #include "platform/kernel_objects.h"
 #include "platform/posix/files/descriptor.h"
-#include "platform/posix/files/state_checks.h"
+#include "platform/posix/files/state_open.h"
+#include "platform/posix/kernel_objects/mapping_guard.h"
 #include "platform/posix/system/posix_error.h"
 
 namespace zrsched {
@@ -21,34 +24,43 @@ namespace {
 constexpr DWORD kObjectMagic = 0x424F4B5A;  // "ZKOB"
 constexpr mode_t kObjectFileMode = 0660;
 
+// How long a process waits for the namespace's lock. Creating or opening an
+// object holds it for a moment only; a holder that keeps it longer (a
+// member of the scheduler group can take it and never let go) must not
+// hang every process that loads the library.
+constexpr auto kNamespaceLockWait = std::chrono::seconds(2);
+constexpr auto kLongestPause = std::chrono::milliseconds(1);
+
 // Owner and group only, whatever the umask; the namespace directory passes
-// the scheduler group on to every file made in it. A file that another
-// account made stays as it is (only its owner may change it).
-void RestrictToOwnerAndGroup(int fd) { (void)fchmod(fd, kObjectFileMode); }
+// the scheduler group on to every file made in it.
+StateOpen ObjectFileOpen() { return StateOpen{O_RDWR, Creation::kIfMissing, kObjectFileMode}; }
+
+// Takes the exclusive lock within kNamespaceLockWait.
+DWORD LockWithinWait(int fd) {
+  const auto deadline = std::chrono::steady_clock::now() + kNamespaceLockWait;
+  std::chrono::microseconds pause(100);
+  for (;; pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPause)) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return ERROR_SUCCESS;
+    if (errno != EWOULDBLOCK && errno != EINTR) return ErrorFromErrno(errno);
+    if (std::chrono::steady_clock::now() >= deadline) return ERROR_TIMEOUT;
+    std::this_thread::sleep_for(pause);
+  }
+}
 
 // The exclusive lock on "<directory>/.lock" that serialises every creation
 // and opening of the namespace's objects.
 class NamespaceLock {
  public:
   explicit NamespaceLock(const std::string& directory) : path_(directory + "/.lock") {
-    fd_ = open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode);
+    fd_ = OpenStateFile(path_, ObjectFileOpen());
     if (fd_ < 0) {
       error_ = ErrorFromErrno(errno);
       return;
     }
-    RestrictToOwnerAndGroup(fd_);
-    error_ = CheckStateEntry(fd_, path_, StateEntry::kFile);
-    if (error_ != ERROR_SUCCESS) {
-      close(std::exchange(fd_, -1));
-      return;
-    }
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        error_ = ErrorFromErrno(errno);
-        close(std::exchange(fd_, -1));
-        return;
-      }
-    }
+    error_ = LockWithinWait(fd_);
+    if (error_ == ERROR_SUCCESS) return;
+    if (error_ == ERROR_TIMEOUT) ReportStateRefusal(path_, "held by another process too long; no object is opened");
+    close(std::exchange(fd_, -1));
   }
   NamespaceLock(const NamespaceLock&) = delete;
   NamespaceLock& operator=(const NamespaceLock&) = delete;
@@ -78,7 +90,14 @@ bool TrySetHoldLock(int fd, short type) {
 
 void* MapFirstPage(int fd) {
   void* page = mmap(nullptr, kObjectPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  return page == MAP_FAILED ? nullptr : page;
+  if (page == MAP_FAILED) return nullptr;
+  GuardMapping(page, kObjectPageSize, fd, kObjectPageSize);
+  return page;
+}
+
+void UnmapFirstPage(void* page) {
+  UnguardMapping(page);
+  munmap(page, kObjectPageSize);
 }
 
 // Overwrites the file with zeros where it stands; cheaper than emptying and
@@ -145,18 +164,13 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
     return nullptr;
   }
   const std::string path = directory + "/" + file_name;
-  Descriptor fd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kObjectFileMode));
+  Descriptor fd(OpenStateFile(path, ObjectFileOpen()));
   if (fd.get() < 0) {
     *error = ErrorFromErrno(errno);
     return nullptr;
   }
-  *error = CheckStateEntry(fd.get(), path, StateEntry::kFile);
-  if (*error != ERROR_SUCCESS) return nullptr;
   *created = TrySetHoldLock(fd.get(), F_WRLCK);
-  if (*created) {
-    RestrictToOwnerAndGroup(fd.get());
-    if (!Resize(fd.get(), data_size, error)) return nullptr;
-  }
+  if (*created && !Resize(fd.get(), data_size, error)) return nullptr;
   if (!TrySetHoldLock(fd.get(), F_RDLCK) || !IsLongEnough(fd.get())) {
     *error = *created ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE;
     return nullptr;
@@ -168,7 +182,7 @@ std::unique_ptr<ObjectFile> ObjectFile::OpenOrCreate(const std::string& director
   }
   if (*created) Prepare(page, kind, data_size, initialize);
   if (!IsObjectOfKind(fd.get(), page, kind)) {
-    munmap(page, kObjectPageSize);
+    UnmapFirstPage(page);
     *error = ERROR_INVALID_HANDLE;  // the name belongs to an object of another kind
     return nullptr;
   }
@@ -212,7 +226,13 @@ std::unique_ptr<ObjectFile> ObjectFile::Reopen(DWORD* error) const {
 }
 
 ObjectFile::~ObjectFile() {
-  if (!keep_page_mapped_) munmap(page_, kObjectPageSize);
+  if (keep_page_mapped_) {
+    // Still readable after the hold ends; the guard, which needs the
+    // descriptor, ends with it.
+    UnguardMapping(page_);
+  } else {
+    UnmapFirstPage(page_);
+  }
   close(fd_);  // drops the hold
 }
 

@@ -16,6 +16,10 @@
 #include "platform/kernel_objects.h"
 #include "platform/posix/files/state_checks.h"
 #include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
+#include "platform/posix/kernel_objects/handle_table.h"
+#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/posix/system/unload_hooks.h"
 
 namespace zrsched {
 namespace {
@@ -30,12 +34,7 @@ bool MakeNamespaceDirectory(const std::string& path) {
   for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
     if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
-  if (mkdir(path.c_str(), 0770) == 0) {
-    if (chown(path.c_str(), static_cast<uid_t>(-1), SchedulerGroup()) == 0) (void)chmod(path.c_str(), 02770);
-  } else if (errno != EEXIST) {
-    return false;
-  }
-  return true;
+  return MakeStateFolder(path, 02770, SchedulerGroup(), GroupChange::kIfPermitted) == 0 || errno == EEXIST;
 }
 
 void InitializeControl(void* state) {
@@ -79,14 +78,37 @@ bool LockRobust(pthread_mutex_t* mutex) {
 ObjectNamespace::ObjectNamespace(std::string directory, std::unique_ptr<ObjectFile> control_file)
     : directory_(std::move(directory)), control_file_(std::move(control_file)) {}
 
+namespace {
+
+// The namespaces this process has opened, by directory. Never destroyed:
+// handles may be used by code that runs at process exit.
+struct OpenedNamespaces {
+  ForkSafeMutex guard{ForkLockLevel::kObjectNamespace};
+  std::map<std::string, ObjectNamespace*> spaces;
+};
+
+OpenedNamespaces& Opened() {
+  static OpenedNamespaces& opened = *new OpenedNamespaces;
+  return opened;
+}
+
+// At unload: every object of a namespace holds it, so namespaces are
+// closed only once no handle is open.
+void CloseUnusedNamespaces() {
+  OpenedNamespaces& opened = Opened();
+  std::unique_lock<ForkSafeMutex> lock(opened.guard, std::try_to_lock);
+  if (!lock.owns_lock() || AnyHandleOpen()) return;
+  for (const auto& [directory, space] : opened.spaces) delete space;
+  opened.spaces.clear();
+}
+
+}  // namespace
+
 ObjectNamespace* ObjectNamespace::Current(DWORD* error) {
-  // Namespaces stay open until the process ends: handles may outlive any
-  // owner that could close them.
-  static std::mutex& guard = *new std::mutex;
-  static auto& opened = *new std::map<std::string, ObjectNamespace*>;
+  OpenedNamespaces& opened = Opened();
   const std::string directory = StateDirectory() + "/kernel";
-  std::lock_guard<std::mutex> lock(guard);
-  if (auto found = opened.find(directory); found != opened.end()) return found->second;
+  std::lock_guard<ForkSafeMutex> lock(opened.guard);
+  if (auto found = opened.spaces.find(directory); found != opened.spaces.end()) return found->second;
   if (!MakeNamespaceDirectory(directory)) {
     *error = ERROR_ACCESS_DENIED;
     return nullptr;
@@ -101,7 +123,8 @@ ObjectNamespace* ObjectNamespace::Current(DWORD* error) {
       ObjectFile::OpenOrCreate(directory, ".control", kControlKind, 0, InitializeControl, &created, error);
   if (!control_file) return nullptr;
   auto* space = new ObjectNamespace(directory, std::move(control_file));
-  opened.emplace(directory, space);
+  opened.spaces.emplace(directory, space);
+  ReleaseAtUnload(CloseUnusedNamespaces);
   return space;
 }
 

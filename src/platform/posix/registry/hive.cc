@@ -8,7 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/registry/checked_sqlite_opens.h"
 #include "platform/posix/registry/published.h"
+#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/posix/system/unload_hooks.h"
 #include "platform/win_errors.h"
 
 namespace zrsched {
@@ -114,12 +117,30 @@ pid_t ThisProcess() {
   return known;
 }
 
+void CloseHiveConnections();
+
 class HiveConnection {
  public:
   explicit HiveConnection(Hive hive) : hive_(hive) {}
 
+  // Closes the connection, unless a call is using it.
+  void CloseIfIdle() {
+    std::unique_lock<ForkSafeMutex> guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock()) return;
+    if (pid_ != ThisProcess()) (void)db_.release();
+    db_.reset();
+  }
+
   LONG Use(HiveUse use, const std::function<LONG(sqlite3*)>& work) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
+    const CheckedSqliteOpens opens;
+    const LONG result = UseLocked(use, work);
+    // SQLite tells a refused open as a file it could not open.
+    return result != ERROR_SUCCESS && opens.Refused() ? ERROR_ACCESS_DENIED : result;
+  }
+
+ private:
+  LONG UseLocked(HiveUse use, const std::function<LONG(sqlite3*)>& work) {
     const std::string path = HiveFilePath(hive_);
     if (!IsCurrent(path, use)) {
       LONG connected = Connect(path, use);
@@ -132,7 +153,6 @@ class HiveConnection {
     return result;
   }
 
- private:
   bool IsCurrent(const std::string& path, HiveUse use) const {
     FileIdentity now;
     return db_ && pid_ == ThisProcess() && path_ == path && (use == HiveUse::kRead || writable_) &&
@@ -165,6 +185,7 @@ class HiveConnection {
     file_ = file;
     writable_ = writable;
     pid_ = ThisProcess();
+    ReleaseAtUnload(CloseHiveConnections);
     return ERROR_SUCCESS;
   }
 
@@ -189,7 +210,7 @@ class HiveConnection {
   }
 
   const Hive hive_;
-  std::mutex lock_;
+  ForkSafeMutex lock_{ForkLockLevel::kHiveConnection};
   SqliteConnection db_;
   std::string path_;  // the hive it serves
   std::string file_;  // the file it reads: the hive or its published copy
@@ -203,6 +224,10 @@ HiveConnection& ConnectionOf(Hive hive) {
   static auto* machine = new HiveConnection(Hive::kLocalMachine);
   static auto* user = new HiveConnection(Hive::kCurrentUser);
   return hive == Hive::kLocalMachine ? *machine : *user;
+}
+
+void CloseHiveConnections() {
+  for (Hive hive : {Hive::kLocalMachine, Hive::kCurrentUser}) ConnectionOf(hive).CloseIfIdle();
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "platform/environment_setting.h"
 #include "platform/posix/files/state_checks.h"
 #include "platform/posix/files/state_dir.h"
+#include "platform/posix/files/state_open.h"
+#include "platform/posix/registry/user_folders.h"
 #include "platform/win_errors.h"
 
 namespace zrsched {
@@ -46,14 +48,11 @@ void MakeParents(const std::string& dir) {
   }
 }
 
-// Creates dir with exactly that mode (whatever the umask) when missing.
-void MakeDirectory(const std::string& dir, mode_t mode, gid_t group) {
+// Creates dir with exactly that mode (whatever the umask) when missing;
+// whether it was made now.
+bool MakeDirectory(const std::string& dir, mode_t mode, gid_t group) {
   MakeParents(dir);
-  if (mkdir(dir.c_str(), mode & 0777) != 0) return;
-  if (group != static_cast<gid_t>(-1) && chown(dir.c_str(), static_cast<uid_t>(-1), group) != 0) {
-    // Not a member of the scheduler group: the directory keeps ours.
-  }
-  chmod(dir.c_str(), mode);
+  return MakeStateFolder(dir, mode, group, GroupChange::kIfPermitted) == 0;
 }
 
 bool IsPrivateDirectoryOfCaller(const std::string& dir) {
@@ -63,14 +62,10 @@ bool IsPrivateDirectoryOfCaller(const std::string& dir) {
 }
 
 LONG CreateFileIfMissing(const std::string& path, mode_t mode, gid_t group) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int fd = OpenStateFile(path, StateOpen{O_WRONLY, Creation::kNew, mode, group});
   if (fd < 0) return errno == EEXIST ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-  const bool restricted = fchmod(fd, mode) == 0;
-  if (group != static_cast<gid_t>(-1) && fchown(fd, static_cast<uid_t>(-1), group) != 0) {
-    // Not a member of the scheduler group: the file keeps ours.
-  }
   close(fd);
-  return restricted ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  return ERROR_SUCCESS;
 }
 
 // The machine hive's directory, with the directory in which every user may
@@ -103,7 +98,7 @@ std::string RegistryDirectory() { return StateDirectory() + "/registry"; }
 
 std::string HiveFilePath(Hive hive) {
   if (hive == Hive::kLocalMachine) return RegistryDirectory() + "/machine.db";
-  if (StateDirectoryIsSet()) return UsersDirectory() + "/" + std::to_string(geteuid()) + "/user.db";
+  if (StateDirectoryIsSet()) return UsersDirectory() + "/" + UserFolderName(UsersDirectory()) + "/user.db";
   return HomeOfEffectiveUser() + "/.local/share/zrsched/registry/user.db";
 }
 
@@ -115,15 +110,21 @@ bool HiveEntryExists(const std::string& path) {
 }
 
 bool CallerMayWriteHive(const std::string& path) {
+  // What a link leads to is not asked about: the file's own checks refuse
+  // the link.
   return faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
-         (!HiveEntryExists(path) || faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) == 0);
+         (!HiveEntryExists(path) ||
+          faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0);
 }
 
 LONG PrepareHiveFile(Hive hive, const std::string& path) {
   const std::string dir = DirectoryOf(path);
   if (hive == Hive::kLocalMachine || StateDirectoryIsSet()) MakeRegistryDirectories();
   if (hive == Hive::kLocalMachine) return CreateFileIfMissing(path, kMachineFileMode, SchedulerGroup());
-  MakeDirectory(dir, kUserDirMode, static_cast<gid_t>(-1));
+  const std::string own_name = UsersDirectory() + "/" + std::to_string(geteuid());
+  if (MakeDirectory(dir, kUserDirMode, kKeepGroup) && StateDirectoryIsSet() && dir != own_name) {
+    ReportStateRefusal(own_name, "taken by another account; this account's hive is kept in " + dir);
+  }
   if (!IsPrivateDirectoryOfCaller(dir)) return ERROR_ACCESS_DENIED;
   return CreateFileIfMissing(path, kUserFileMode, static_cast<gid_t>(-1));
 }
@@ -137,9 +138,8 @@ LONG CheckHiveFolders(Hive hive, const std::string& path) {
 }
 
 LONG CheckHiveFile(Hive hive, const std::string& path) {
-  DWORD error = ERROR_SUCCESS;
-  const int fd = OpenStateEntry(path, StateEntry::kFile, &error);
-  if (fd < 0) return error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  const int fd = OpenStateFile(path, StateOpen{O_RDONLY});
+  if (fd < 0) return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
   if (hive == Hive::kLocalMachine && path == HiveFilePath(hive)) CloseToOthers(fd);
   close(fd);
   return ERROR_SUCCESS;

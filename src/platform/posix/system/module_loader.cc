@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 
 #include "platform/module_entry.h"
+#include "platform/posix/system/unload_hooks.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ HINSTANCE ThisModule() {
 // statics of the registry and kernel-object stand-ins.
 struct LoadedModule {
   LoadedModule() { DllMain(ThisModule(), DLL_PROCESS_ATTACH, nullptr); }
-  ~LoadedModule() { DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr); }
+  ~LoadedModule() {
+    DllMain(ThisModule(), DLL_PROCESS_DETACH, nullptr);
+    zrsched::RunUnloadReleases();
+  }
 };
 LoadedModule g_loaded_module;
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/posix/system/fork_safe_mutex.h"
+
 namespace zrsched {
 
 template <typename Handle, typename Object>
@@ -17,14 +19,14 @@ class OwnedHandles {
  public:
   Handle Adopt(std::shared_ptr<Object> object) {
     Handle handle = reinterpret_cast<Handle>(object.get());
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     objects_.emplace(handle, std::move(object));
     return handle;
   }
 
   // Null for a handle the table does not hold.
   std::shared_ptr<Object> Find(Handle handle) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     auto found = objects_.find(handle);
     return found == objects_.end() ? nullptr : found->second;
   }
@@ -32,7 +34,7 @@ class OwnedHandles {
   // False for a handle the table does not hold.
   bool Release(Handle handle) {
     std::shared_ptr<Object> released;  // destroyed after the lock is let go
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     auto found = objects_.find(handle);
     if (found == objects_.end()) return false;
     released = std::move(found->second);
@@ -41,7 +43,7 @@ class OwnedHandles {
   }
 
  private:
-  std::mutex lock_;
+  ForkSafeMutex lock_{ForkLockLevel::kTable};
   std::map<Handle, std::shared_ptr<Object>> objects_;
 };
 
