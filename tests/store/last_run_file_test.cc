@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "frame/globals.h"
+#include "platform/boot_identity.h"
 #include "platform/path_separators.h"
 #include "store/last_run/copy.h"
 #include "store/last_run/journal.h"
@@ -50,14 +51,12 @@ class LastRunFileTest : public testing::StoreTest {
   std::string File() { return ReadFileBytes(LastRunPath()); }
   std::filesystem::path JournalPath() const { return LastRunPath().string() + ".journal"; }
   // Puts bytes back into the file in place, as a power cut that lost the
-  // later writes would leave it. The machine restarts after a power cut,
-  // and the journal's stamp of the lost writes is not believed then; here
-  // the clock moves on instead, so that the file's time stamps move on
-  // too, however coarse they are.
+  // later writes would leave it, and restarts: the journal's stamp of the
+  // lost writes is not believed then.
   void PutBack(const std::string& bytes) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::fstream file(LastRunPath(), std::ios::binary | std::ios::in | std::ios::out);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    PretendRestartForTesting();
   }
   // A file of two records whose journal gives the first a new value that
   // the file does not hold, as a writer killed before writing it in place
