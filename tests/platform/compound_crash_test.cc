@@ -5,7 +5,6 @@
 // after random delays (SIGKILL).
 
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <vector>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,6 +19,7 @@
 #include "compound_crash_scenario.h"
 #include "platform/boot_identity.h"
 #include "platform/posix/compound_file/file_status.h"
+#include "support/inode_reuse.h"
 
 namespace {
 
@@ -142,27 +141,6 @@ TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
     }
     ASSERT_EQ(status, 77);
   }
-}
-
-ino_t InodeOf(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Removes the file at path and makes a new one there holding bytes, which
-// the file system gives the removed file's inode number: files made first
-// take every free number below it. False when it gives another.
-bool ReplaceKeepingTheInodeNumber(const std::string& path, const std::string& bytes) {
-  const ino_t inode = InodeOf(path);
-  std::vector<std::string> fillers;
-  for (int i = 0; i < 1000 && (fillers.empty() || InodeOf(fillers.back()) < inode); ++i) {
-    fillers.push_back(path + ".filler" + std::to_string(i));
-    WriteFileBytes(fillers.back(), "");
-  }
-  std::filesystem::remove(path);
-  WriteFileBytes(path, bytes);
-  for (const std::string& filler : fillers) std::filesystem::remove(filler);
-  return InodeOf(path) == inode;
 }
 
 // A writer killed once its session is in the log, before the file has it,
