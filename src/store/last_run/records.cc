@@ -11,7 +11,7 @@ namespace zrsched {
 namespace {
 
 constexpr size_t kRecordBytes = kLastRunRecordBytes;
-constexpr size_t kReadBlockBytes = 1 << 20;
+constexpr size_t kReadBlockBytes = 64 << 10;
 
 }  // namespace
 
