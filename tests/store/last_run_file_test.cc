@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -563,6 +565,42 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
       EXPECT_FALSE(std::filesystem::exists(JournalPath())) << where;
     }
   }
+}
+
+// Power cuts at random points of random runs of writes (updates and
+// appends), read back after the restart under another device number: the
+// file on disk is as after any write since its last sync, and every write
+// answered success is found.
+TEST_F(LastRunFileTest, RandomPowerCutsUnderAnotherDeviceNumberLoseNoWrite) {
+  std::mt19937 random(2612);
+  int trials = 0, lost = 0;
+  for (; trials < 40; ++trials) {
+    std::filesystem::remove(JournalPath());
+    std::map<uint32_t, std::string> records;
+    std::string synced;
+    for (uint32_t id = 1; id <= 5; ++id) synced += records[id] = Record(id, static_cast<int32_t>(id), 0);
+    WriteFileBytes(LastRunPath(), synced);
+    const int writes = 1 + static_cast<int>(random() % 40);
+    const int cut_after = static_cast<int>(random() % (writes + 1));
+    std::string on_disk = synced;
+    for (int i = 1; i <= writes; ++i) {
+      const uint32_t id = 1 + random() % 12;
+      Write(id, 1000 * trials + i, i);
+      records[id] = Record(id, 1000 * trials + i, i);
+      if (i == cut_after) on_disk = File();
+    }
+    std::filesystem::resize_file(LastRunPath(), on_disk.size());
+    PutBack(on_disk);
+    MoveJournalToAnotherDevice();
+    for (const auto& [id, record] : records) {
+      CTaskConfig task;
+      ASSERT_EQ(Read(id, task), 0u);
+      lost += Record(id, task.LastRunTime.GetTime(), task.LastRunValue) != record;
+    }
+  }
+  RecordProperty("trials", trials);
+  RecordProperty("lost_writes", lost);
+  EXPECT_EQ(lost, 0) << "in " << trials << " power cuts";
 }
 
 // A writer killed once its entry is synced, before changing the record,

@@ -136,7 +136,8 @@ JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* jou
   }
   if (!contents->open) {
     // A reader takes a file that may not be opened for no file.
-    const FileOutcome opened = use == JournalUse::kRead ? OpenLastRunContents(path, contents, true) : FileOutcome::kMissing;
+    const FileOutcome opened =
+        use == JournalUse::kRead ? OpenLastRunContents(path, contents, true) : FileOutcome::kMissing;
     // The entries name a file that is gone.
     if (opened == FileOutcome::kMissing) return Dropped(journal, use);
     if (opened == FileOutcome::kNotPermitted) return JournalState::kUnusable;

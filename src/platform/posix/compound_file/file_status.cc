@@ -31,7 +31,9 @@ FileStatus StatusOf(int fd) {
   FileStatus status;
   status.device = DeviceNumber(makedev(st.stx_dev_major, st.stx_dev_minor));
   status.inode = st.stx_ino;
-  if ((st.stx_mask & STATX_BTIME) && !g_birth_untold) status.birth_ns = static_cast<uint64_t>(Nanoseconds(st.stx_btime));
+  if ((st.stx_mask & STATX_BTIME) && !g_birth_untold) {
+    status.birth_ns = static_cast<uint64_t>(Nanoseconds(st.stx_btime));
+  }
   status.size = st.stx_size;
   status.modified_ns = Nanoseconds(st.stx_mtime);
   status.changed_ns = Nanoseconds(st.stx_ctime);
