@@ -21,6 +21,9 @@
 #include "support/file_access.h"
 #include "zrsched/config_store.h"
 #ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -381,6 +384,35 @@ TEST_F(LastRunFileTest, ReaderPassesOverWhatItCannotOpen) {
       EXPECT_EQ(ReadFileBytes(target), Record(5, 55, 5)) << c.what;
     }
   }
+}
+
+// A file that may not be written (immutable, even to root) while its
+// journal holds a change it lacks is read as the journal makes it; the
+// journal stays until a reader can write the change into the file.
+TEST_F(LastRunFileTest, ImmutableFileIsReadAsItsJournalMakesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
+  LeaveJournalPending();
+  const int fd = open(LastRunPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    close(fd);
+    GTEST_SKIP() << "this file system keeps no immutable flag";
+  }
+  CTaskConfig task;
+  const unsigned int read = Read(5, task);
+  const std::string file = File();
+  const bool journal_kept = std::filesystem::exists(JournalPath());
+  flags &= ~FS_IMMUTABLE_FL;
+  ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  close(fd);
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 55);
+  EXPECT_EQ(file, Record(5, 50, 1) + Record(6, 60, 2));
+  EXPECT_TRUE(journal_kept);
+  ASSERT_EQ(Read(6, task), 0u);
+  EXPECT_EQ(File(), Record(5, 55, 5) + Record(6, 60, 2));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
 }
 
 // A last-run file far larger than any scheduler's (here 400 MB, sparse) is
