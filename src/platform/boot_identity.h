@@ -17,4 +17,9 @@ using BootIdentity = std::array<uint8_t, kBootIdentityBytes>;
 // This boot's identity, or none where the system does not tell one.
 const std::optional<BootIdentity>& ThisBoot();
 
+// For tests: this process takes itself for one of the next boot, as if the
+// machine had restarted, so that what it finds in files is judged as after
+// a power cut. Nothing where no boot is told.
+void PretendRestartForTesting();
+
 }  // namespace zrsched

@@ -1,7 +1,10 @@
 #include "store/settings_file.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "frame/globals.h"
 #include "platform/ansi_text.h"
@@ -40,11 +43,29 @@ HRESULT CreateSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
   return hr;
 }
 
+// Opens the settings file. Holding the read/write mutex, a file that
+// another opener holds can only be a store user that died inside an
+// operation: the mutex comes back abandoned as soon as its thread is gone,
+// the file only once its process has closed it. That opener is waited
+// for, a few seconds at most.
+HRESULT OpenSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
+  constexpr auto kLongestWait = std::chrono::seconds(3);
+  constexpr auto kLongestPause = std::chrono::milliseconds(50);
+  const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(2 * pause, kLongestPause)) {
+    const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kOpenReadWrite, nullptr, 0, root->Receive());
+    if (hr != STG_E_SHAREVIOLATION || !HoldsReadWriteMutex() || std::chrono::steady_clock::now() >= deadline) {
+      return hr;
+    }
+    std::this_thread::sleep_for(pause);
+  }
+}
+
 // Opens the settings file, creating it when there is none and replacing
 // it when it is damaged.
 HRESULT OpenOrCreateSettingsFile(ComPtr<IStorage>* root) {
   const WideText path = AnsiToWide(g_szZEDORIR);
-  const HRESULT hr = StgOpenStorage(path.c_str(), nullptr, kOpenReadWrite, nullptr, 0, root->Receive());
+  const HRESULT hr = OpenSettingsFile(path, root);
   if (SUCCEEDED(hr)) return hr;
   if (hr == STG_E_FILENOTFOUND) return CreateSettingsFile(path, root);
   if (!ProvesDamage(hr)) return hr;

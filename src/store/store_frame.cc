@@ -6,6 +6,8 @@
 namespace zrsched {
 namespace {
 
+thread_local bool t_holds_mutex = false;
+
 // Holds the read/write mutex while it lives, when it could be taken.
 class ReadWriteLock {
  public:
@@ -13,10 +15,12 @@ class ReadWriteLock {
     if (!g_hReadWriteMutex) return;
     const DWORD wait = WaitForSingleObject(g_hReadWriteMutex, INFINITE);
     owned_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0;
+    t_holds_mutex = owned_;
   }
   ReadWriteLock(const ReadWriteLock&) = delete;
   ReadWriteLock& operator=(const ReadWriteLock&) = delete;
   ~ReadWriteLock() {
+    t_holds_mutex = false;
     if (owned_) ReleaseMutex(g_hReadWriteMutex);
   }
 
@@ -25,6 +29,8 @@ class ReadWriteLock {
 };
 
 }  // namespace
+
+bool HoldsReadWriteMutex() { return t_holds_mutex; }
 
 void ThrowStorageFailure(HRESULT hr) { throw static_cast<int32_t>(hr); }
 

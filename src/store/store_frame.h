@@ -34,4 +34,7 @@ void CheckFileCall(FileOutcome outcome);
 // exclusive).
 unsigned int RunStoreOperation(const std::function<unsigned int()>& work);
 
+// Whether this thread holds the read/write mutex, inside RunStoreOperation.
+bool HoldsReadWriteMutex();
+
 }  // namespace zrsched

@@ -64,7 +64,9 @@ ComPtr<IStorage> ExistStorageTasks(IStorage* pStgRoot) {
 }
 
 ComPtr<IStorage> OpenStorageTasks(IStorage* pStgRoot) {
-  ComPtr<IStorage> tasks = ExistStorageTasks(pStgRoot);
+  // Only a missing "Tasks" means there are no tasks: damage met on the way
+  // fails the operation with what was met.
+  ComPtr<IStorage> tasks = OpenChildStorageIfPresent(pStgRoot, kTasksStorage, kOpenReadWrite);
   if (!tasks) ThrowGeneralFailure();
   return tasks;
 }

@@ -11,11 +11,15 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "compound_crash_scenario.h"
+#include "platform/boot_identity.h"
+#include "platform/posix/compound_file/file_status.h"
+#include "support/inode_reuse.h"
 
 namespace {
 
@@ -73,6 +77,8 @@ class CompoundCrash : public ::testing::Test {
       afters += ExpectBeforeOrAfter(before, after, context) == 1;
     }
   }
+
+  void TearDown() override { zrsched::cfb::PresentFilesForTesting(0, false); }
 
   TempDir dir_{true};
   std::string path_;
@@ -134,6 +140,46 @@ TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
       break;
     }
     ASSERT_EQ(status, 77);
+  }
+}
+
+// A writer killed once its session is in the log, before the file has it,
+// leaves the session to the next open of that file. A new file that takes
+// the removed file's name and inode number is another file: it keeps what
+// it holds, in the same boot or after a restart, birth time told or not.
+TEST_F(CompoundCrash, SessionLeftInTheLogIsNeverWrittenIntoANewFileGivenTheSameInode) {
+  // On disk: a file system in memory may never give an inode number again.
+  const TempDir on_disk;
+  path_ = on_disk.File("settings.par");
+  const std::string other = on_disk.File("other.par");
+  const Tree theirs = {{"Theirs", Pattern(3000, 7)}};
+  ASSERT_EQ(WriteTree(other, theirs), S_OK);
+  const std::string their_bytes = ReadFileBytes(other);
+  const struct {
+    const char* when;
+    bool restart;
+    bool birth_untold;
+  } cases[] = {
+      {"same boot", false, false},
+      {"same boot, no birth time", false, true},
+      {"after a restart", true, false},
+      {"after a restart, no birth time", true, true},
+  };
+  for (const auto& c : cases) {
+    zrsched::cfb::PresentFilesForTesting(0, false);
+    std::filesystem::remove(path_);
+    std::filesystem::remove(path_ + "-log");
+    ASSERT_EQ(RunSession(path_, 0), S_OK);
+    ASSERT_EQ(RunSession(path_, 1), S_OK);
+    // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
+    ASSERT_EQ(RunChild(path_, "session", 2, 3), 77) << c.when;
+    const bool reused = ReplaceKeepingTheInodeNumber(path_, their_bytes);
+    if (!reused) GTEST_SKIP() << "this file system does not give a removed file's inode to the next one";
+    if (c.restart) zrsched::PretendRestartForTesting();
+    zrsched::cfb::PresentFilesForTesting(0, c.birth_untold);
+    Tree read;
+    ASSERT_EQ(ReadTree(path_, &read), S_OK) << c.when;
+    EXPECT_TRUE(read == theirs) << c.when << ":\n" << Describe(read);
   }
 }
 

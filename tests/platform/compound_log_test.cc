@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "compound_test_support.h"
+#include "platform/boot_identity.h"
+#include "platform/posix/compound_file/file_status.h"
 
 namespace {
 
@@ -29,8 +31,54 @@ HRESULT AddStream(const std::string& path, const std::string& name, const std::s
 class CompoundLog : public ::testing::Test {
  protected:
   void SetUp() override { setenv("ZRSCHED_NO_FSYNC", "1", 1); }
+  void TearDown() override { zrsched::cfb::PresentFilesForTesting(0, false); }
   TempDir dir_{true};
 };
+
+// A power cut loses what the file was given since its last sync, any part
+// of it; the log holds every session since, durably. After the restart the
+// file may be presented under another device number (partitions numbered
+// anew, device mapper, btrfs) or by a file system that tells no birth
+// time: every session the log made durable is found all the same.
+TEST_F(CompoundLog, PowerCutThenRestartUnderAnotherDeviceNumberLosesNoSession) {
+  const std::string path = dir_.File("settings.par");
+  constexpr int kSessions = 6;
+  const struct {
+    const char* presented;
+    uint64_t device_shift;
+    bool birth_untold;
+  } restarts[] = {
+      {"the same device", 0, false},
+      {"another device number", 0x10000, false},
+      {"another device number, no birth time", 0x20001, true},
+  };
+  for (const auto& restart : restarts) {
+    for (int kept = 0; kept <= kSessions; ++kept) {
+      const std::string where = std::string(restart.presented) + ", file as after session " + std::to_string(kept);
+      zrsched::cfb::PresentFilesForTesting(0, false);
+      std::filesystem::remove(path);
+      std::filesystem::remove(path + "-log");
+      // The log starts empty with the file synced: the file as after any
+      // later session is one the disk may hold after the cut.
+      ASSERT_EQ(WriteTree(path, {{"Keep", "k"}}), S_OK);
+      std::string on_disk;
+      for (int i = 0; i <= kSessions; ++i) {
+        if (i > 0) {
+          ASSERT_EQ(AddStream(path, "S" + std::to_string(i % 3), Pattern(300 * i, i)), S_OK) << where;
+        }
+        if (i == kept) on_disk = ReadFileBytes(path);
+      }
+      Tree expected;
+      ASSERT_EQ(ReadTree(path, &expected), S_OK);
+      WriteFileBytes(path, on_disk);  // in place: the same inode and birth
+      zrsched::PretendRestartForTesting();
+      zrsched::cfb::PresentFilesForTesting(restart.device_shift, restart.birth_untold);
+      Tree read;
+      ASSERT_EQ(ReadTree(path, &read), S_OK) << where;
+      EXPECT_TRUE(read == expected) << where << ":\n" << Describe(read);
+    }
+  }
+}
 
 TEST_F(CompoundLog, StaysBoundedOverManySessions) {
   const std::string path = dir_.File("settings.par");

@@ -9,6 +9,7 @@
 #endif
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -145,6 +146,40 @@ TEST_F(DamagedSettingsTest, EveryOperationEndsAndKeepsItsWord) {
   }
 }
 #endif
+
+// Damage a read meets fails it: a list or a read never answers "no tasks"
+// or "no such task" for a file whose structure it could not follow. The
+// file stays as it is for repair, and writes fail on it too. A file cut
+// short shows it at open, its allocation table holding chains past its
+// end: it is set aside and made afresh, like a file whose header does not
+// read.
+TEST_F(DamagedSettingsTest, ReadsThatMeetDamageFailAndAFileCutShortIsSetAside) {
+  const auto kept_aside = [&] {
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".damaged-") != std::string::npos) kept.push_back(ReadFileBytes(entry.path()));
+    }
+    return kept;
+  };
+  const uint32_t first_fat_sector = static_cast<unsigned char>(good_[0x4C]);
+  std::string damaged_table = good_;
+  for (size_t i = 0; i < 64; ++i) damaged_table[512 * (1 + first_fat_sector) + i] = static_cast<char>(0x5A + i);
+  InstallSettings(damaged_table);
+  EXPECT_EQ(ConfigGetAllTaskIDs(), nullptr);
+  CTaskConfig task;
+  for (const unsigned int id : {1u, 2u}) EXPECT_TRUE(ConfigReadTask(id, task) & 0x80000000u) << id;
+  CTaskConfig third = SampleTask("third");
+  EXPECT_TRUE(ConfigInsertTask(third) & 0x80000000u);
+  EXPECT_TRUE(kept_aside().empty());
+  EXPECT_EQ(ReadFileBytes(SettingsPath()), damaged_table);
+
+  const std::string cut = good_.substr(0, good_.size() / 2);
+  InstallSettings(cut);
+  EXPECT_EQ(ConfigReadTask(1, task), 1u);  // the file made afresh has no tasks
+  EXPECT_EQ(kept_aside(), std::vector<std::string>{cut});
+  EXPECT_EQ(ConfigInsertTask(third), 1u);
+}
 
 // The directory entry of the last element named name (names in UTF-16).
 size_t LastEntryNamed(const std::string& bytes, const std::string& name) {

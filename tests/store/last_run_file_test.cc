@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
 #include "frame/globals.h"
+#include "platform/boot_identity.h"
 #include "platform/path_separators.h"
 #include "store/last_run/copy.h"
 #include "store/last_run/journal.h"
@@ -18,10 +21,16 @@
 #include "support/file_access.h"
 #include "zrsched/config_store.h"
 #ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/posix/files/file_calls.h"
+#include "support/inode_reuse.h"
+#include "support/small_file_system.h"
 #endif
 
 namespace zrsched {
@@ -50,14 +59,12 @@ class LastRunFileTest : public testing::StoreTest {
   std::string File() { return ReadFileBytes(LastRunPath()); }
   std::filesystem::path JournalPath() const { return LastRunPath().string() + ".journal"; }
   // Puts bytes back into the file in place, as a power cut that lost the
-  // later writes would leave it. The machine restarts after a power cut,
-  // and the journal's stamp of the lost writes is not believed then; here
-  // the clock moves on instead, so that the file's time stamps move on
-  // too, however coarse they are.
+  // later writes would leave it, and restarts: the journal's stamp of the
+  // lost writes is not believed then.
   void PutBack(const std::string& bytes) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::fstream file(LastRunPath(), std::ios::binary | std::ios::in | std::ios::out);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    PretendRestartForTesting();
   }
   // A file of two records whose journal gives the first a new value that
   // the file does not hold, as a writer killed before writing it in place
@@ -67,6 +74,19 @@ class LastRunFileTest : public testing::StoreTest {
     WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
     Write(5, 55, 5);
     PutBack(Record(5, 50, 1));
+  }
+  // Writes the journal's entries again as a file on another device would
+  // have had them written.
+  void MoveJournalToAnotherDevice() {
+    LastRunJournal journal;
+    ASSERT_EQ(journal.Open(ToHostPath(g_sLastRunDat)), FileOutcome::kDone);
+    std::vector<JournalEntry> entries = journal.entries();
+    ASSERT_EQ(journal.Remove(), FileOutcome::kDone);
+    ASSERT_EQ(journal.Create(ToHostPath(g_sLastRunDat)), FileOutcome::kDone);
+    for (JournalEntry& entry : entries) {
+      entry.device ^= 0x10000;
+      ASSERT_EQ(journal.Append(entry), FileOutcome::kDone);
+    }
   }
   void Write(unsigned int id, int32_t time, int32_t value) {
     CTaskConfig task = RunAt(time, value);
@@ -285,6 +305,186 @@ TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed)
   EXPECT_EQ(File(), Record(2, 20, 2));
 }
 
+// A backup of the file copied back, over it or after removing it (the new
+// file may then be given the old one's inode number), is another program's
+// change since the journal's last entry: the next reader keeps the backup
+// and drops the journal rather than rolling the file forward.
+TEST_F(LastRunFileTest, BackupRestoredOverTheFileIsKeptNotRolledForward) {
+  const struct {
+    const char* restore;
+    std::function<void(const std::string&)> put;
+  } restores[] = {
+      {"copied over the file", [&](const std::string& bytes) { WriteFileBytes(LastRunPath(), bytes); }},
+      {"removed, then copied back under the same inode number",
+       [&](const std::string& bytes) {
+         if (!ReplaceKeepingTheInodeNumber(LastRunPath().string(), bytes)) WriteFileBytes(LastRunPath(), bytes);
+       }},
+  };
+  for (const auto& r : restores) {
+    std::filesystem::remove(JournalPath());
+    WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+    Write(5, 51, 1);
+    const std::string backup = File();
+    Write(5, 55, 5);
+    Write(6, 66, 6);
+    // Past the tick of the file's time stamps, as any later copy is.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    r.put(backup);
+    CTaskConfig task;
+    ASSERT_EQ(Read(5, task), 0u) << r.restore;
+    EXPECT_EQ(task.LastRunTime.GetTime(), 51) << r.restore;
+    EXPECT_EQ(File(), backup) << r.restore;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath())) << r.restore;
+    Write(6, 67, 7);
+    EXPECT_EQ(File(), Record(5, 51, 1) + Record(6, 67, 7)) << r.restore;
+  }
+}
+
+// What a reader cannot open, it passes over: a last-run file that is a
+// link, or that may not be opened, is no file to it, and a journal that
+// is not a file it can read leaves the file alone to tell the truth.
+// Writes fail on both and change nothing.
+TEST_F(LastRunFileTest, ReaderPassesOverWhatItCannotOpen) {
+  const std::filesystem::path target = root_ / "elsewhere";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    bool no_file;  // to a reader
+  } cases[] = {
+      {"the file a link", [&] {
+         std::filesystem::rename(LastRunPath(), target);
+         std::filesystem::create_symlink(target, LastRunPath());
+       }, true},
+      {"the file a link to itself", [&] {
+         std::filesystem::remove(LastRunPath());
+         std::filesystem::create_symlink(LastRunPath(), LastRunPath());
+       }, true},
+      {"the journal a folder", [&] {
+         std::filesystem::remove(JournalPath());
+         std::filesystem::create_directory(JournalPath());
+       }, false},
+      {"the journal a pipe", [&] {
+         std::filesystem::remove(JournalPath());
+         ASSERT_EQ(mkfifo(JournalPath().c_str(), 0600), 0);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(JournalPath());
+    std::filesystem::remove(LastRunPath());
+    std::filesystem::remove(target);
+    WriteFileBytes(LastRunPath(), Record(5, 50, 1));
+    Write(5, 55, 5);  // leaves a journal
+    c.make();
+    CTaskConfig task = RunAt(1, 1);
+    ASSERT_EQ(Read(5, task), 0u) << c.what;
+    EXPECT_EQ(task.LastRunTime.GetTime(), c.no_file ? 1 : 55) << c.what;
+    EXPECT_EQ(ConfigWriteTaskLRI(5, task = RunAt(99, 9)), 1u) << c.what;
+    EXPECT_EQ(Delete(5), 1u) << c.what;
+    if (std::filesystem::exists(target)) {
+      EXPECT_EQ(ReadFileBytes(target), Record(5, 55, 5)) << c.what;
+    }
+  }
+}
+
+// A file that may not be written (immutable, even to root) while its
+// journal holds a change it lacks is read as the journal makes it; the
+// journal stays until a reader can write the change into the file.
+TEST_F(LastRunFileTest, ImmutableFileIsReadAsItsJournalMakesIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a file immutable";
+  LeaveJournalPending();
+  const int fd = open(LastRunPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0 || (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
+    close(fd);
+    GTEST_SKIP() << "this file system keeps no immutable flag";
+  }
+  CTaskConfig task;
+  const unsigned int read = Read(5, task);
+  const std::string file = File();
+  const bool journal_kept = std::filesystem::exists(JournalPath());
+  flags &= ~FS_IMMUTABLE_FL;
+  ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  close(fd);
+  EXPECT_EQ(read, 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 55);
+  EXPECT_EQ(file, Record(5, 50, 1) + Record(6, 60, 2));
+  EXPECT_TRUE(journal_kept);
+  ASSERT_EQ(Read(6, task), 0u);
+  EXPECT_EQ(File(), Record(5, 55, 5) + Record(6, 60, 2));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+}
+
+// A last-run file far larger than any scheduler's (here 400 MB, sparse) is
+// refused at once, never read under the read/write mutex: every access
+// fails and leaves it as it is. An alarm ends an access that reads it.
+TEST_F(LastRunFileTest, HugeFileIsRefusedAtOnce) {
+  for (const bool with_journal : {false, true}) {
+    std::filesystem::remove(JournalPath());
+    WriteFileBytes(LastRunPath(), Record(5, 50, 1));
+    if (with_journal) Write(5, 55, 5);
+    std::filesystem::resize_file(LastRunPath(), 400ull << 20);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(5);
+      CTaskConfig task = RunAt(1, 1);
+      const bool refused = Read(5, task) == 1u && task.LastRunValue == 1 && ConfigWriteTaskLRI(5, task) == 1u &&
+                           ConfigWriteTaskLRI(9, task) == 1u && Delete(5) == 1u;
+      _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0) << with_journal;
+    EXPECT_EQ(std::filesystem::file_size(LastRunPath()), 400ull << 20);
+  }
+}
+
+// On a full disk an append cannot grow the file. Once its journal entry is
+// durable the change is made: reads find it, and writes in place go on,
+// while the file lacks it; once there is room again the next access
+// writes it into the file and drops the journal. A change answered as
+// failed never appears.
+TEST_F(LastRunFileTest, FullDiskPassesOverTheAppendTheFileCannotTake) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to mount a small file system";
+  const SmallFileSystem disk((root_ / "Config").string());
+  if (!disk.mounted()) GTEST_SKIP() << "this system does not let the test mount a file system";
+  // 341 records end the file at a page's end: the next one needs a new page.
+  std::string records;
+  for (uint32_t id = 1; id <= 341; ++id) records += Record(id, static_cast<int32_t>(id), 0);
+  WriteFileBytes(LastRunPath(), records);
+  Write(1, 11, 1);  // the journal holds an entry
+  records.replace(0, 12, Record(1, 11, 1));
+  disk.Fill();
+
+  CTaskConfig task = RunAt(400, 4);
+  EXPECT_EQ(ConfigWriteTaskLRI(400, task), 0u);
+  // The file could not take it, or part of it only.
+  EXPECT_EQ(File().substr(0, records.size()), records);
+  EXPECT_LT(File().size(), records.size() + 12);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(Read(400, task = RunAt(1, 1)), 0u) << round;
+    EXPECT_EQ(task.LastRunTime.GetTime(), 400) << round;
+    Write(2, 20 + round, 2);  // in place
+    ASSERT_EQ(Read(2, task), 0u) << round;
+    EXPECT_EQ(task.LastRunTime.GetTime(), 20 + round) << round;
+  }
+
+  disk.Free();
+  ASSERT_EQ(Read(400, task = RunAt(1, 1)), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 400);
+  EXPECT_EQ(File(), records.replace(12, 12, Record(2, 22, 2)) + Record(400, 400, 4));
+  EXPECT_FALSE(std::filesystem::exists(JournalPath()));
+
+  // A change whose journal entry cannot be made fails, and never appears.
+  disk.Fill();
+  EXPECT_EQ(ConfigWriteTaskLRI(500, task = RunAt(500, 5)), 1u);
+  disk.Free();
+  ASSERT_EQ(Read(500, task = RunAt(1, 1)), 0u);
+  EXPECT_EQ(task.LastRunValue, -1);
+}
+
 // A writer killed just before any of its file calls, or half-way through
 // one, leaves to the next reader the old record or the new one, and every
 // other record as it was.
@@ -377,20 +577,62 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
       {"an earlier value of a record changed twice", Record(1, 10, 1) + Record(2, 21, 2) + Record(3, 30, 3)},
   };
   for (const Case& c : cases) {
-    std::filesystem::remove(JournalPath());
-    WriteFileBytes(LastRunPath(), synced);
-    Write(1, 11, 1);
-    Write(2, 21, 2);
-    Write(2, 22, 2);
-    Write(4, 44, 4);
-    ASSERT_EQ(File(), final);
-    std::filesystem::resize_file(LastRunPath(), c.left.size());
-    PutBack(c.left);
-    CTaskConfig task;
-    ASSERT_EQ(Read(3, task), 0u) << c.cut;
-    EXPECT_EQ(File(), final) << c.cut;
-    EXPECT_FALSE(std::filesystem::exists(JournalPath())) << c.cut;
+    // After the restart the file may be presented under another device
+    // number (partitions numbered anew, device mapper, btrfs).
+    for (const bool other_device : {false, true}) {
+      const std::string where = std::string(c.cut) + (other_device ? ", another device number" : "");
+      std::filesystem::remove(JournalPath());
+      WriteFileBytes(LastRunPath(), synced);
+      Write(1, 11, 1);
+      Write(2, 21, 2);
+      Write(2, 22, 2);
+      Write(4, 44, 4);
+      ASSERT_EQ(File(), final);
+      std::filesystem::resize_file(LastRunPath(), c.left.size());
+      PutBack(c.left);
+      if (other_device) MoveJournalToAnotherDevice();
+      CTaskConfig task;
+      ASSERT_EQ(Read(3, task), 0u) << where;
+      EXPECT_EQ(File(), final) << where;
+      EXPECT_FALSE(std::filesystem::exists(JournalPath())) << where;
+    }
   }
+}
+
+// Power cuts at random points of random runs of writes (updates and
+// appends), read back after the restart under another device number: the
+// file on disk is as after any write since its last sync, and every write
+// answered success is found.
+TEST_F(LastRunFileTest, RandomPowerCutsUnderAnotherDeviceNumberLoseNoWrite) {
+  std::mt19937 random(2612);
+  int trials = 0, lost = 0;
+  for (; trials < 40; ++trials) {
+    std::filesystem::remove(JournalPath());
+    std::map<uint32_t, std::string> records;
+    std::string synced;
+    for (uint32_t id = 1; id <= 5; ++id) synced += records[id] = Record(id, static_cast<int32_t>(id), 0);
+    WriteFileBytes(LastRunPath(), synced);
+    const int writes = 1 + static_cast<int>(random() % 40);
+    const int cut_after = static_cast<int>(random() % (writes + 1));
+    std::string on_disk = synced;
+    for (int i = 1; i <= writes; ++i) {
+      const uint32_t id = 1 + random() % 12;
+      Write(id, 1000 * trials + i, i);
+      records[id] = Record(id, 1000 * trials + i, i);
+      if (i == cut_after) on_disk = File();
+    }
+    std::filesystem::resize_file(LastRunPath(), on_disk.size());
+    PutBack(on_disk);
+    MoveJournalToAnotherDevice();
+    for (const auto& [id, record] : records) {
+      CTaskConfig task;
+      ASSERT_EQ(Read(id, task), 0u);
+      lost += Record(id, task.LastRunTime.GetTime(), task.LastRunValue) != record;
+    }
+  }
+  RecordProperty("trials", trials);
+  RecordProperty("lost_writes", lost);
+  EXPECT_EQ(lost, 0) << "in " << trials << " power cuts";
 }
 
 // A writer killed once its entry is synced, before changing the record,

@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "frame/globals.h"
+#include "platform/kernel_objects.h"
 #include "store/store_test_support.h"
 #include "support/child_process.h"
 #include "zrsched/config_store.h"
@@ -98,6 +106,69 @@ TEST_F(ProcessSharingTest, ReaderSeesWhatAnotherProcessChanged) {
     ConfigRemoveAllIDs(ids);
     EXPECT_EQ(kept, round / 4 + 1) << round;
   }
+}
+#endif
+
+#ifndef _WIN32
+// A store user killed inside an operation leaves the read/write mutex
+// abandoned a moment before its hold on the settings file is gone: the
+// next caller, holding the mutex, waits for the dying process rather than
+// failing. A reader in a loop, while writers are killed at random moments,
+// meets no failure.
+TEST_F(ProcessSharingTest, ReaderMeetsNoFailureWhileWritersAreKilled) {
+  if (!g_hReadWriteMutex) g_hReadWriteMutex = CreateMutexA(nullptr, FALSE, "Global\\Korrimat_Read_Write_Mutex");
+  ASSERT_NE(g_hReadWriteMutex, nullptr);
+  for (const char* name : {"one", "two"}) {
+    CTaskConfig task = testing::SampleTask(name);
+    ASSERT_LT(ConfigInsertTask(task), 0x80000000u);
+  }
+  const std::filesystem::path tally = root_ / "tally";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  const pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    int reads = 0, failures = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      CTaskConfig task;
+      failures += ConfigReadTask(2, task) != 0 || task.GetName() != "two";
+      LONG* ids = ConfigGetAllTaskIDs();
+      failures += !ids || ids[0] != 1 || ids[1] != 2;
+      ConfigRemoveAllIDs(ids);
+      reads += 2;
+    }
+    std::ofstream(tally) << reads << " " << failures;
+    _exit(0);
+  }
+  std::mt19937 random(26);
+  int kills = 0;
+  for (int round = 0; std::chrono::steady_clock::now() < deadline; ++round) {
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (int i = 0;; ++i) {
+        CTaskConfig task = testing::SampleTask("one");
+        task.SetArgLine(CString(std::to_string(round * 1000 + i).c_str()));
+        task.LastRunValue = i;
+        ConfigModifyTask(1, task);
+        ConfigWriteTaskLRI(1, task);
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    ++kills;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(reader, &status, 0), reader);
+  int reads = 0, failures = -1;
+  std::ifstream(tally) >> reads >> failures;
+  RecordProperty("kills", kills);
+  RecordProperty("reads", reads);
+  RecordProperty("false_failures", failures);
+  std::cout << kills << " writers killed, " << reads << " reads, " << failures << " failed\n";
+  EXPECT_GT(kills, 20);
+  EXPECT_GT(reads, 100);
+  EXPECT_EQ(failures, 0);
 }
 #endif
 

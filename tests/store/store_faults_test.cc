@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/boot_identity.h"
 #include "platform/posix/files/file_calls.h"
 #include "store/last_run/journal.h"
 #include "store/last_run/last_run_file.h"
@@ -69,6 +70,9 @@ struct Operation {
   // Brings the files to the state the operation starts from, if not as set
   // up.
   std::function<void(const std::filesystem::path& last_runs)> prepare = nullptr;
+  // Whether the last-run file is replaced: a replacement whose folder could
+  // not be synced is in place, not durable, and answered as a failure.
+  bool replaces_last_runs = false;
 };
 
 bool WriteLastRun(unsigned int id, time_t time) {
@@ -83,20 +87,21 @@ void FillJournal(const std::filesystem::path&) {
   for (size_t i = 0; i < kJournalSlots; ++i) ASSERT_TRUE(WriteLastRun(1, 1600000000 + static_cast<time_t>(i)));
 }
 
-// A journal whose last entry is not in the file, as a writer killed before
-// writing the record in place leaves it.
+// A journal whose last entry is not in the file, as a power cut that lost
+// the record's write leaves it, found after the restart.
 void LeaveJournalPending(const std::filesystem::path& last_runs) {
   const std::string before = ReadFileBytes(last_runs);
   ASSERT_TRUE(WriteLastRun(2, 1600000000));
   std::fstream file(last_runs, std::ios::binary | std::ios::in | std::ios::out);
   file.write(before.data(), static_cast<std::streamsize>(before.size()));
+  PretendRestartForTesting();
 }
 
 std::vector<Operation> Operations() {
   return {
       {"insert", [] { CTaskConfig t = SampleTask("third"); return ConfigInsertTask(t) == 3u; }},
       {"modify", [] { CTaskConfig t = SampleTask("renamed"); return ConfigModifyTask(1, t) == 0u; }},
-      {"delete", [] { return ConfigDeleteTask(1) == 0u; }},
+      {"delete", [] { return ConfigDeleteTask(1) == 0u; }, nullptr, true},
       {"write scheduler",
        [] {
          CSchedConfig config;
@@ -115,7 +120,7 @@ std::vector<Operation> Operations() {
          return ConfigReadTask(2, t) == 0u && t.LastRunTime.GetTime() == 1600000000;
        },
        LeaveJournalPending},
-      {"delete after a pending journal entry", [] { return ConfigDeleteTask(1) == 0u; }, LeaveJournalPending},
+      {"delete after a pending journal entry", [] { return ConfigDeleteTask(1) == 0u; }, LeaveJournalPending, true},
       // A read answers success only with the values stored, and a failing
       // one leaves the caller's values as they were.
       {"read task",
@@ -229,15 +234,19 @@ TEST_F(StoreFaultsTest, EveryFailingFileCallIsAnsweredTruthfullyAndLosesNothing)
           const std::string where = std::string(op.name) + ", " + kind.name + (persistent ? " from" : " at") +
                                     " call " + std::to_string(call);
           const Holdings held = Hold();
+          // A failure can leave a record half written, or not written, with
+          // the journal that makes it: the next reader sees it whole.
+          const std::string last_runs = LastRunsAfterTheNextRead();
           if (answered_success) {
-            EXPECT_EQ(held, after) << where << ": answered success";
+            EXPECT_EQ(held.settings, after.settings) << where << ": answered success";
+            EXPECT_EQ(last_runs, after.last_runs) << where << ": answered success";
           } else {
             EXPECT_TRUE(held.settings == before.settings || held.settings == after.settings) << where;
+            // A change answered as failed is never made later, unless every
+            // call failed from then on, leaving nothing to undo it with.
+            const bool may_show = persistent || op.replaces_last_runs;
+            EXPECT_TRUE(last_runs == last_runs_before || (may_show && last_runs == after.last_runs)) << where;
           }
-          // A failure can leave a record half written, with the journal
-          // that restores it: the next reader sees it whole.
-          const std::string last_runs = LastRunsAfterTheNextRead();
-          EXPECT_TRUE(last_runs == last_runs_before || last_runs == after.last_runs) << where;
           EXPECT_EQ(KeptAside(), 0) << where;
           if (!fired) break;
           ASSERT_LT(call, 1000) << where << ": the operation never ends";

@@ -3,7 +3,6 @@
 // is set aside, and once there is room again everything works.
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,47 +11,12 @@
 #include <vector>
 
 #include "program_runner.h"
+#include "support/small_file_system.h"
 
 namespace zrcli_test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A small file system of its own, mounted while the object lives.
-class SmallFileSystem {
- public:
-  explicit SmallFileSystem(const std::string& where) : where_(where) {
-    fs::create_directories(where_);
-    mounted_ = mount("tmpfs", where_.c_str(), "tmpfs", 0, "size=2m,mode=0755") == 0;
-  }
-  ~SmallFileSystem() {
-    if (mounted_) umount2(where_.c_str(), MNT_DETACH);
-  }
-  SmallFileSystem(const SmallFileSystem&) = delete;
-  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-  bool mounted() const { return mounted_; }
-
-  // Writes a filler file until no byte more fits.
-  void Fill() const {
-    std::ofstream filler(where_ + "/filler", std::ios::binary);
-    const std::vector<char> block(4096, 'x');
-    while (filler.write(block.data(), block.size())) {
-    }
-    filler.close();
-    std::ofstream tail(where_ + "/filler-tail", std::ios::binary);
-    while (tail.put('x') && tail.flush()) {
-    }
-  }
-  void Free() const {
-    fs::remove(where_ + "/filler");
-    fs::remove(where_ + "/filler-tail");
-  }
-
- private:
-  std::string where_;
-  bool mounted_ = false;
-};
 
 int KeptAside(const std::string& folder) {
   int count = 0;

@@ -10,4 +10,6 @@ const std::optional<BootIdentity>& ThisBoot() {
   return none;
 }
 
+void PretendRestartForTesting() {}
+
 }  // namespace zrsched

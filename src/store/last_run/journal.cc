@@ -135,9 +135,13 @@ FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
 
 FileOutcome LastRunJournal::Append(const JournalEntry& entry) {
   const uint64_t sequence = first_sequence_ + entries_.size();
-  FileOutcome outcome = file_.WriteAt(entries_.size() * kSlotBytes, EncodeSlot(sequence, entry));
+  const uint64_t at = entries_.size() * kSlotBytes;
+  FileOutcome outcome = file_.WriteAt(at, EncodeSlot(sequence, entry));
   if (outcome == FileOutcome::kDone) outcome = file_.SyncData();
-  if (outcome != FileOutcome::kDone) return outcome;
+  if (outcome != FileOutcome::kDone) {
+    file_.WriteAt(at, std::string(kSlotBytes, '\0'));
+    return outcome;
+  }
   entries_.push_back(entry);
   highest_sequence_ = std::max(highest_sequence_, sequence);
   return FileOutcome::kDone;
@@ -152,9 +156,12 @@ void LastRunJournal::Stamp(const FileState& file) {
   }
 }
 
-bool LastRunJournal::Stamped(const FileState& file) const {
-  return stamp_ && !entries_.empty() && ThisBoot() && stamp_->boot == *ThisBoot() &&
-         stamp_->sequence == first_sequence_ + entries_.size() - 1 && stamp_->file == file;
+StampVerdict LastRunJournal::JudgeByStamp(const FileState& file) const {
+  if (!stamp_ || entries_.empty() || !ThisBoot() || stamp_->boot != *ThisBoot() ||
+      stamp_->sequence != first_sequence_ + entries_.size() - 1) {
+    return StampVerdict::kUntold;
+  }
+  return stamp_->file == file ? StampVerdict::kHolds : StampVerdict::kChangedSince;
 }
 
 void LastRunJournal::StartAgain() {

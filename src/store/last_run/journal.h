@@ -19,7 +19,9 @@
 // After the row, a stamp, written unsynced after each change, tells which
 // entry the file last took and in which state (device, inode, size and
 // time stamps) it was then, in which boot of the machine: a file still in
-// that state in the same boot holds every live entry, without being read.
+// that state in the same boot holds every live entry, without being read;
+// one in another state after taking the last entry was changed since by
+// another program.
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +38,9 @@ inline constexpr size_t kLastRunRecordBytes = 12;
 inline constexpr size_t kJournalSlots = 64;
 
 struct JournalEntry {
-  uint64_t device = 0, inode = 0;  // of the last-run file it changes
+  // Of the last-run file it changes. The inode names the file; the device
+  // number may change with a restart and is not looked at.
+  uint64_t device = 0, inode = 0;
   uint64_t offset = 0;
   bool appends = false;   // the file ended at offset, or inside the record
   std::string old_bytes;  // the record before (empty when appends)
@@ -48,6 +52,12 @@ struct JournalStamp {
   uint64_t sequence = 0;
   FileState file;
   BootIdentity boot{};
+};
+
+enum class StampVerdict {
+  kHolds,         // the file holds every live entry
+  kChangedSince,  // the file took every live entry, and something else changed it since
+  kUntold,        // no stamp of this boot speaks for the last live entry
 };
 
 class LastRunJournal {
@@ -62,15 +72,15 @@ class LastRunJournal {
   bool full() const { return entries_.size() == kJournalSlots; }
 
   // Writes entry after the live ones and syncs it; the journal must not be
-  // full.
+  // full. An entry that fails to be made durable is wiped, as far as can
+  // be, so that its change, answered as failed, is never made later.
   FileOutcome Append(const JournalEntry& entry);
   // Records that the last-run file, now in state file, holds every live
   // entry. A stamp that fails to be written is no stamp: nothing depends
   // on it but the sparing of a check.
   void Stamp(const FileState& file);
-  // Whether the stamp says that the file, in state file, holds every live
-  // entry.
-  bool Stamped(const FileState& file) const;
+  // What the stamp says of the file, now in state file.
+  StampVerdict JudgeByStamp(const FileState& file) const;
   // Drops every entry: the changes they protect must be durable in the
   // file. The next Append writes the first slot.
   void StartAgain();

@@ -24,21 +24,6 @@ namespace {
 constexpr size_t kRecordBytes = kLastRunRecordBytes;
 constexpr int32_t kNoLastRunValue = -1;
 
-// The records a rewrite starts from: none without a file. A file that
-// exists but may not be read is a failure: treating it as missing would
-// let the rewrite drop every other task's record.
-std::optional<std::string> RecordBytesToRewrite() {
-  std::string bytes;
-  switch (ReadRecordBytes(&bytes)) {
-    case FileOutcome::kDone:
-      return bytes;
-    case FileOutcome::kMissing:
-      return std::nullopt;
-    default:
-      ThrowGeneralFailure();
-  }
-}
-
 // Takes every record of nIdTask out of bytes, whole records; false when
 // there was none.
 bool EraseRecordsOf(std::string& bytes, unsigned int nIdTask) {
@@ -114,21 +99,36 @@ void FollowChange(const std::string& path, const LastRunContents& contents, cons
   }
 }
 
-// Makes the change in the file, in place, once the journal holds it
-// durably, and stamps the journal with the file's state then, also
-// answered (none when it could not be told or nothing was written). A full
+// Makes the change once the journal holds it durably: in the file, in
+// place, then stamping the journal with the file's state, also answered
+// (none when it could not be told or nothing was written). From the
+// journal's sync on, the change is made whatever becomes of the file: the
+// next access writes into the file what it lacks. A journal behind the
+// file takes the change alone, after the entries the file lacks. A full
 // journal starts again once the file is synced.
 std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState journal_state,
                                       LastRunJournal& journal, const JournalEntry& change) {
   if (change.old_bytes == change.new_bytes) return std::nullopt;
-  if (journal_state != JournalState::kOpen) {
-    CheckFileCall(journal.Create(LastRunPath()));
-  } else if (journal.full()) {
-    CheckFileCall(file.SyncData());
-    journal.StartAgain();
+  switch (journal_state) {
+    case JournalState::kNone:
+      CheckFileCall(journal.Create(LastRunPath()));
+      break;
+    case JournalState::kUnusable:
+      ThrowGeneralFailure();
+    case JournalState::kOpen:
+      if (journal.full()) {
+        CheckFileCall(file.SyncData());
+        journal.StartAgain();
+      }
+      break;
+    case JournalState::kBehind:
+      if (journal.full()) ThrowGeneralFailure();
+      break;
   }
   CheckFileCall(journal.Append(change));
-  CheckFileCall(file.WriteAt(change.offset, change.new_bytes));
+  if (journal_state == JournalState::kBehind || file.WriteAt(change.offset, change.new_bytes) != FileOutcome::kDone) {
+    return std::nullopt;
+  }
   FileState written;
   if (file.State(&written) != FileOutcome::kDone) return std::nullopt;
   journal.Stamp(written);
@@ -146,25 +146,30 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   const FileOutcome opened = OpenLastRunContents(path, &contents);
   if (opened != FileOutcome::kMissing) CheckFileCall(opened);
   LastRunJournal journal;
-  const JournalState journal_state =
-      CompleteLastRunJournal(path, &journal, opened == FileOutcome::kDone ? &contents : nullptr);
+  const JournalState journal_state = CompleteLastRunJournal(path, &journal, &contents, JournalUse::kChange);
   const std::string written = EncodeRecords({{nIdTask, task.LastRunTime.GetTime(), task.LastRunValue}});
   if (opened == FileOutcome::kMissing) return RewriteRecords(written);
-  const JournalEntry change = ChangeFor(path, contents, nIdTask, written);
+  // The file lacks what the journal holds: the records are as the entries
+  // make them.
+  const JournalEntry change = journal_state == JournalState::kBehind
+                                  ? ChangeOf(contents.bytes, contents.state, nIdTask, written)
+                                  : ChangeFor(path, contents, nIdTask, written);
   if (const std::optional<FileState> after = WriteInPlace(contents.file, journal_state, journal, change)) {
     FollowChange(path, contents, change, *after);
   }
-  CheckFileCall(contents.file.Close());
 }
 
 void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
-  // A journal that may not be opened protects a file that may not be
-  // opened either, which a reader takes for no file.
+  const std::string path = LastRunPath();
   LastRunJournal journal;
-  CompleteLastRunJournal(LastRunPath(), &journal);
+  LastRunContents contents;
   std::optional<LastRunRecord> record;
-  // A file that may not be opened is, to a reader, no file at all.
-  if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) return;
+  if (CompleteLastRunJournal(path, &journal, &contents, JournalUse::kRead) == JournalState::kBehind) {
+    record = FirstRecordIn(contents.bytes, nIdTask);
+  } else if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) {
+    // A file that may not be opened is, to a reader, no file at all.
+    return;
+  }
   if (record) {
     task.LastRunTime = record->LastRunTime;
     task.LastRunValue = record->LastRunValue;
@@ -175,15 +180,23 @@ void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
 }
 
 void DeleteTaskLRI(unsigned int nIdTask) {
+  const std::string path = LastRunPath();
+  LastRunContents contents;
+  // A file that may only be read is replaced all the same.
+  const FileOutcome opened = OpenLastRunContents(path, &contents, true);
+  if (opened != FileOutcome::kMissing) CheckFileCall(opened);
   LastRunJournal journal;
-  const JournalState journal_state = CompleteLastRunJournal(LastRunPath(), &journal);
-  if (journal_state == JournalState::kNotPermitted) ThrowGeneralFailure();
-  std::optional<std::string> bytes = RecordBytesToRewrite();
-  if (!bytes || !EraseRecordsOf(*bytes, nIdTask)) return;
-  RewriteRecords(*bytes);
+  const JournalState journal_state = CompleteLastRunJournal(path, &journal, &contents, JournalUse::kChange);
+  if (journal_state == JournalState::kUnusable) ThrowGeneralFailure();
+  if (opened == FileOutcome::kMissing) return;
+  CheckFileCall(ReadLastRunBytes(&contents));
+  std::string bytes = contents.bytes.substr(0, contents.bytes.size() / kRecordBytes * kRecordBytes);
+  if (!EraseRecordsOf(bytes, nIdTask)) return;
+  RewriteRecords(bytes);
   // The new file holds, durably, every change the journal protected, and
-  // is no longer the file its entries name.
-  if (journal_state == JournalState::kOpen) CheckFileCall(journal.Remove());
+  // is no longer the file its entries name: a journal left behind is
+  // dropped by the next access.
+  if (journal_state != JournalState::kNone) journal.Remove();
 }
 
 }  // namespace zrsched

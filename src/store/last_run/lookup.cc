@@ -8,6 +8,7 @@
 #include "store/last_run/copy.h"
 #include "store/last_run/journal.h"
 #include "store/last_run/records.h"
+#include "store/last_run/recovery.h"
 #include "store/store_frame.h"
 
 namespace zrsched {
@@ -29,11 +30,8 @@ FileOutcome FindRecordInFile(unsigned int nIdTask, std::optional<LastRunRecord>*
   std::string carried;  // bytes of a record cut by the previous block
   return ScanFile(LastRunPath(), kRecordsPerRead * kRecordBytes, [&](std::string_view block) {
     if (!carried.empty()) block = carried.append(block);
-    const size_t at = FirstRecordAt(block, nIdTask);
-    if (at != std::string_view::npos) {
-      *found = DecodeRecords(block.substr(at, kRecordBytes)).front();
-      return false;
-    }
+    *found = FirstRecordIn(block, nIdTask);
+    if (*found) return false;
     carried = std::string(block.substr(block.size() / kRecordBytes * kRecordBytes));
     return true;
   });
@@ -102,6 +100,7 @@ FileOutcome FindRecordOf(unsigned int nIdTask, std::optional<LastRunRecord>* fou
   const std::string path = LastRunPath();
   FileState state;
   FileOutcome outcome = StateOfFile(path, &state);
+  if (outcome == FileOutcome::kDone && state.size > kLargestLastRunFile) ThrowGeneralFailure();
   if (outcome == FileOutcome::kDone) outcome = FindRecordIn(path, state, nIdTask, found);
   if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
   return outcome;

@@ -4,12 +4,14 @@
 #include "platform/path_separators.h"
 #include "store/last_run/journal.h"
 #include "store/last_run/little_endian.h"
+#include "store/last_run/recovery.h"
 #include "store/store_frame.h"
 
 namespace zrsched {
 namespace {
 
 constexpr size_t kRecordBytes = kLastRunRecordBytes;
+constexpr size_t kReadBlockBytes = 64 << 10;
 
 }  // namespace
 
@@ -49,9 +51,21 @@ bool TaskRecordAt(const RandomAccessFile& file, uint64_t offset, unsigned int nI
          DecodeRecords(*bytes).front().nTaskId == nIdTask;
 }
 
+std::optional<LastRunRecord> FirstRecordIn(std::string_view bytes, unsigned int nIdTask) {
+  const size_t at = FirstRecordAt(bytes, nIdTask);
+  if (at == std::string_view::npos) return std::nullopt;
+  return DecodeRecords(bytes.substr(at, kRecordBytes)).front();
+}
+
 FileOutcome ReadRecordBytes(std::string* bytes) {
-  const FileOutcome outcome = ReadWholeFile(LastRunPath(), bytes);
-  if (outcome == FileOutcome::kFailed) ThrowGeneralFailure();
+  bytes->clear();
+  bool too_large = false;
+  const FileOutcome outcome = ScanFile(LastRunPath(), kReadBlockBytes, [&](std::string_view block) {
+    too_large = bytes->size() + block.size() > kLargestLastRunFile;
+    if (!too_large) bytes->append(block);
+    return !too_large;
+  });
+  if (outcome == FileOutcome::kFailed || too_large) ThrowGeneralFailure();
   bytes->resize(bytes->size() / kRecordBytes * kRecordBytes);
   return outcome;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,14 +27,16 @@ std::string EncodeRecords(const LastRunRecords& records);
 
 // Where the first whole record of nIdTask starts in bytes, or npos.
 size_t FirstRecordAt(std::string_view bytes, unsigned int nIdTask);
+// The first whole record of nIdTask in bytes, or none.
+std::optional<LastRunRecord> FirstRecordIn(std::string_view bytes, unsigned int nIdTask);
 
 // Whether the file holds a record of nIdTask at offset; bytes are then the
 // record's.
 bool TaskRecordAt(const RandomAccessFile& file, uint64_t offset, unsigned int nIdTask, std::string* bytes);
 
 // The whole records of the file at LastRunPath(). A file that fails to
-// read throws the general failure; kMissing and kNotPermitted leave bytes
-// empty.
+// read, or is larger than kLargestLastRunFile, throws the general failure;
+// kMissing and kNotPermitted leave bytes empty.
 FileOutcome ReadRecordBytes(std::string* bytes);
 
 }  // namespace zrsched

@@ -10,9 +10,16 @@
 // is. Once anything was written again, or left, the file is synced and the
 // journal removed, so that no entry is ever applied over a later change.
 // A reader whose file is still as the journal's stamp says (see
-// last_run_journal.h) knows that every entry holds without reading it.
-// Routines throw the general failure when a file call fails.
+// journal.h) knows that every entry holds without reading it; a file that
+// is no longer so, in the boot of the stamp, was changed by another
+// program since (a backup copied back, say): the journal is dropped, not
+// applied.
+//
+// What cannot be written into the file (a full disk, a file that may only
+// be read) is passed over: the journal stays, and the file's bytes as its
+// entries make them are the truth that reads and writes go by.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/random_access_file.h"
@@ -20,32 +27,50 @@
 
 namespace zrsched {
 
-// The last-run file opened for reading and writing, with its state when
-// opened and, once read, its bytes.
+// The last-run file opened, with its state when opened and, once read,
+// its bytes (as the journal's entries make them, once completed).
 struct LastRunContents {
   RandomAccessFile file;
+  bool open = false;
+  bool writable = false;
   FileState state;
   bool read = false;
   std::string bytes;
 };
 
-// Opens the file at path; kMissing when there is none.
-FileOutcome OpenLastRunContents(const std::string& path, LastRunContents* contents);
-// Reads the opened file whole, unless it was read already.
+// The largest last-run file: a record per task of far more tasks than a
+// scheduler holds. A larger one is damaged, or not the scheduler's, and
+// is refused rather than read under the read/write mutex.
+inline constexpr uint64_t kLargestLastRunFile = uint64_t{12} << 20;
+
+// Opens the file at path, for reading and writing, or for reading only
+// when it may not be written and that will do; kMissing when there is
+// none.
+FileOutcome OpenLastRunContents(const std::string& path, LastRunContents* contents, bool reading_will_do = false);
+// Reads the opened file whole, unless it was read already; kFailed for a
+// file larger than kLargestLastRunFile.
 FileOutcome ReadLastRunBytes(LastRunContents* contents);
-// Opens the file at path and reads it whole; kMissing when there is none.
-FileOutcome ReadLastRunContents(const std::string& path, LastRunContents* contents);
 
 enum class JournalState {
-  kNone,          // there is no journal (any more)
-  kOpen,          // journal is open, every live entry holds in the file
-  kNotPermitted,  // the journal is there but may not be opened
+  kNone,      // there is no journal (any more)
+  kOpen,      // journal is open, every live entry holds in the file
+  kBehind,    // journal is open, and the file lacks entries that could not be written into it
+  kUnusable,  // the journal is there but may not be opened or read
 };
 
-// Completes the journal of the file at path. contents, when given, is the
-// file as just opened, read here when its bytes are needed; what is
-// written again is written into them too.
-JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal,
-                                    LastRunContents* contents = nullptr);
+// Who completes the journal. A reader passes over what it cannot do: a
+// journal it may not use, a file it may only read or may not open (which
+// is no file to it), entries it cannot write; only a file that fails to
+// be read fails it. A writer fails on all of these except entries it
+// cannot write into the file.
+enum class JournalUse { kRead, kChange };
+
+// Completes the journal of the file at path. contents is the file as the
+// caller opened it, or not open yet (a reader's, or a writer's when there
+// is no file); it is opened and read here when the entries need it. When
+// the answer is kBehind, contents holds the file's bytes as the entries
+// make them.
+JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* journal, LastRunContents* contents,
+                                    JournalUse use);
 
 }  // namespace zrsched

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <unordered_map>
 
 #include "platform/posix/compound_file/directory_tree.h"
@@ -235,9 +236,12 @@ HRESULT CompoundFile::Create(const std::string& path, bool replace, std::unique_
 }
 
 // The new file: header, the allocation table in sector 0 and the directory
-// with its root entry in sector 1.
+// with its root entry in sector 1. Its change counter starts at a random
+// value, so that the headers of two files never pass for one another: a
+// log tells by the header whether a file is the one its sessions belong to.
 void CompoundFile::InitializeEmpty() {
   header_ = Header::Empty();
+  header_.change_counter = std::random_device{}();
   const uint64_t length = file_lock_.status().size;
   file_ = std::make_unique<PagedFile>(file_lock_.fd(), header_.SectorSize(), length);
   if (length > 0) file_->Clear();

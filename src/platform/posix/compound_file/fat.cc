@@ -78,6 +78,16 @@ void Fat::LoadDifat() {
   }
   header_->difat_sector_count = static_cast<uint32_t>(difat_sectors_.size());
   RequireDistinctTableSectors();
+  RequireNothingPastTheEnd();
+}
+
+// A file cut short (a copy that stopped, a truncation) still shows its
+// header and first sectors, but its table holds chains past its end: the
+// file is damaged as a whole, not in one element.
+void Fat::RequireNothingPastTheEnd() {
+  for (uint64_t sector = Limit(); sector < Coverage(); ++sector) {
+    if (Next(static_cast<uint32_t>(sector)) != kFreeSector) Corrupt();
+  }
 }
 
 void Fat::RequireDistinctTableSectors() const {

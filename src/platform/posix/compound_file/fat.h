@@ -74,6 +74,9 @@ class Fat final : public ChainLinks {
   bool ListsSameSectors(const Fat& earlier, const std::vector<uint64_t>& changed_pages);
   // A damaged file (STG_E_DOCFILECORRUPT) when a sector holds two tables.
   void RequireDistinctTableSectors() const;
+  // A damaged file (STG_E_DOCFILECORRUPT) when a sector past its end is in
+  // use.
+  void RequireNothingPastTheEnd();
   bool ScanForFree(uint32_t* sector);
   void AddFatSector();
   void AddDifatSector(uint32_t sector);

@@ -79,7 +79,7 @@ HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create)
 // Whether the locked file is still the one that path names.
 bool LockedFile::StillNamedBy(const std::string& path) const {
   struct stat named;
-  return lstat(path.c_str(), &named) == 0 && static_cast<uint64_t>(named.st_dev) == status_.device &&
+  return lstat(path.c_str(), &named) == 0 && DeviceNumber(named.st_dev) == status_.device &&
          static_cast<uint64_t>(named.st_ino) == status_.inode;
 }
 

@@ -136,17 +136,21 @@ struct Settled {
 // the system's cache holds, the stamp tells: the file still shows the
 // change time, length and header the library left, or it was changed by
 // someone else since (a backup copied over it, say); without a stamp the
-// library never finished writing the last session into the file. After a
-// restart neither the stamp nor the file's time can be trusted, and any
-// header a session knew means the log is this file's.
+// library never finished writing the last session into the file, which
+// then shows a header a session knew. After a restart neither the stamp
+// nor the file's time can be trusted, and any header a session knew means
+// the log is this file's.
 Holds Judge(const std::vector<Summary>& sessions, const std::optional<Settled>& settled, const FileStatus& file,
             uint32_t file_header) {
   const Summary& last = sessions.back();
-  if (last.this_boot) {
-    if (!settled) return Holds::kPart;
+  if (last.this_boot && settled) {
     const bool untouched = settled->changed_ns == file.changed_ns && settled->length == file.size;
     return untouched && file_header == last.new_header ? Holds::kAll : Holds::kOther;
   }
+  // A session is written into the file header last, so a file the log's
+  // sessions were being written into shows a header one of them knows; a
+  // file that shows none (a new one given the inode of a removed one) is
+  // not the log's.
   for (const Summary& session : sessions) {
     if (file_header == session.old_header || file_header == session.new_header) return Holds::kPart;
   }
@@ -205,8 +209,9 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
   Header header;
   // A log without a whole header was being made when its writer stopped; one
   // naming another file belongs to a file since replaced. Neither says
-  // anything about this file: the next commit starts the log anew.
-  if (!ReadHeader(&header) || !header.file.SameFile(main)) return;
+  // anything about this file: the next commit starts the log anew. The log
+  // may have been written in an earlier boot, under another device number.
+  if (!ReadHeader(&header) || !header.file.MaySameFileAcrossRestarts(main)) return;
   salt_ = header.salt;
   page_size_ = header.page_size;
   end_ = header.end;

@@ -4,9 +4,10 @@
 #include <string>
 
 namespace zrsched {
+namespace {
 
-const std::optional<BootIdentity>& ThisBoot() {
-  static const auto id = []() -> std::optional<BootIdentity> {
+std::optional<BootIdentity>& CurrentBoot() {
+  static auto id = []() -> std::optional<BootIdentity> {
     std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string text;
     if (!std::getline(in, text)) return std::nullopt;
@@ -22,6 +23,14 @@ const std::optional<BootIdentity>& ThisBoot() {
     return bytes;
   }();
   return id;
+}
+
+}  // namespace
+
+const std::optional<BootIdentity>& ThisBoot() { return CurrentBoot(); }
+
+void PretendRestartForTesting() {
+  if (CurrentBoot()) ++CurrentBoot()->back();
 }
 
 }  // namespace zrsched
