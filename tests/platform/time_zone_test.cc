@@ -129,10 +129,16 @@ constexpr ZoneYear kZoneYears[] = {
     {"UTC", 2006},
 };
 
+bool SameReading(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec && a.tm_isdst == b.tm_isdst;
+}
+
 // The reading that the system shows at an instant, read with the daylight
-// flag it shows with it, names that instant: in the hours the clocks repeat
-// the flag tells the two instants apart.
-TEST(InstantOfFlaggedReading, NamesTheInstantThatShowsTheReading) {
+// flag it shows with it, names an instant at which the system shows that
+// same reading: the instant itself, or, in an hour that a change of
+// standard offset repeats, the other one.
+TEST(InstantOfFlaggedReading, NamesAnInstantThatShowsTheReading) {
   for (const ZoneYear& c : kZoneYears) {
     if (!ScopedTz::Known(c.zone)) continue;
     ScopedTz zone(c.zone);
@@ -142,7 +148,9 @@ TEST(InstantOfFlaggedReading, NamesTheInstantThatShowsTheReading) {
       struct tm reading;
       ASSERT_TRUE(SystemLocalReading(instant, &reading)) << c.zone << " at " << instant;
       const int64_t answer = InstantOfFlaggedReading(reading);
-      if (answer != instant && ++mismatches <= 3) {
+      struct tm shown = {};
+      if ((answer == -1 || !SystemLocalReading(answer, &shown) || !SameReading(shown, reading)) &&
+          ++mismatches <= 3) {
         ADD_FAILURE() << c.zone << " at " << instant << " (daylight " << reading.tm_isdst << "): " << answer;
       }
     }
