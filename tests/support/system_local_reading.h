@@ -13,16 +13,16 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "support/calendar_fields.h"
 
 namespace system_local_reading {
 
-inline std::optional<DYNAMIC_TIME_ZONE_INFORMATION> NamedZone() {
-  const char* name = std::getenv("ZRSCHED_TIME_ZONE");
-  if (!name) return std::nullopt;
+inline std::optional<DYNAMIC_TIME_ZONE_INFORMATION> NamedZone(const std::string& name) {
   DYNAMIC_TIME_ZONE_INFORMATION zone;
   for (DWORD i = 0; EnumDynamicTimeZoneInformation(i, &zone) == ERROR_SUCCESS; ++i) {
     std::string key;
@@ -30,6 +30,19 @@ inline std::optional<DYNAMIC_TIME_ZONE_INFORMATION> NamedZone() {
     if (key == name) return zone;
   }
   return std::nullopt;
+}
+
+// The rules the system states for the named zone in year; null when it has
+// none. Kept once read: reading them takes long.
+inline const TIME_ZONE_INFORMATION* ZoneRules(const std::string& name, WORD year) {
+  static std::map<std::pair<std::string, WORD>, std::optional<TIME_ZONE_INFORMATION>> known;
+  auto [slot, added] = known.try_emplace({name, year});
+  if (added) {
+    std::optional<DYNAMIC_TIME_ZONE_INFORMATION> zone = NamedZone(name);
+    TIME_ZONE_INFORMATION rules;
+    if (zone && GetTimeZoneInformationForYear(year, &*zone, &rules)) slot->second = rules;
+  }
+  return slot->second ? &*slot->second : nullptr;
 }
 
 // Seconds since 1970 of a system time read as UTC, and back.
@@ -47,25 +60,27 @@ inline SYSTEMTIME SystemTimeOf(int64_t seconds) {
   return time;
 }
 
-inline bool ReadUnderRulesOf(DYNAMIC_TIME_ZONE_INFORMATION& zone, WORD year, const SYSTEMTIME& utc,
-                             TIME_ZONE_INFORMATION* rules, SYSTEMTIME* local) {
-  return GetTimeZoneInformationForYear(year, &zone, rules) && SystemTimeToTzSpecificLocalTime(rules, &utc, local);
+inline const TIME_ZONE_INFORMATION* ReadUnderRulesOf(const std::string& zone, WORD year, const SYSTEMTIME& utc,
+                                                     SYSTEMTIME* local) {
+  const TIME_ZONE_INFORMATION* rules = ZoneRules(zone, year);
+  return rules && SystemTimeToTzSpecificLocalTime(rules, &utc, local) ? rules : nullptr;
 }
 
 }  // namespace system_local_reading
 
 inline bool SystemLocalReading(int64_t instant, struct tm* local) {
   using namespace system_local_reading;
-  std::optional<DYNAMIC_TIME_ZONE_INFORMATION> zone = NamedZone();
+  const char* zone = std::getenv("ZRSCHED_TIME_ZONE");
   if (!zone) return false;
   const SYSTEMTIME utc = SystemTimeOf(instant);
-  TIME_ZONE_INFORMATION rules;
   SYSTEMTIME reading;
-  if (!ReadUnderRulesOf(*zone, utc.wYear, utc, &rules, &reading)) return false;
-  if (reading.wYear != utc.wYear && !ReadUnderRulesOf(*zone, reading.wYear, utc, &rules, &reading)) return false;
+  const TIME_ZONE_INFORMATION* rules = ReadUnderRulesOf(zone, utc.wYear, utc, &reading);
+  // The rules of a year are those of its local clock.
+  if (rules && reading.wYear != utc.wYear) rules = ReadUnderRulesOf(zone, reading.wYear, utc, &reading);
+  if (!rules) return false;
   *local = CalendarFields(reading.wYear, reading.wMonth, reading.wDay, reading.wHour, reading.wMinute, reading.wSecond);
-  const bool has_daylight = rules.DaylightDate.wMonth != 0 && rules.DaylightBias != rules.StandardBias;
-  local->tm_isdst = has_daylight && SecondsOf(reading) - instant == -60L * (rules.Bias + rules.DaylightBias);
+  const bool has_daylight = rules->DaylightDate.wMonth != 0 && rules->DaylightBias != rules->StandardBias;
+  local->tm_isdst = has_daylight && SecondsOf(reading) - instant == -60L * (rules->Bias + rules->DaylightBias);
   return true;
 }
 
