@@ -17,32 +17,15 @@
 #include "frame/globals.h"
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
+#include "platform/win32/account_sids.h"
 
 namespace {
 
-using Sid = std::vector<BYTE>;
+using zrsched::Sid;
 
 Sid CopyOf(PSID sid) {
   const BYTE* first = static_cast<const BYTE*>(sid);
   return Sid(first, first + GetLengthSid(sid));
-}
-
-Sid WellKnown(WELL_KNOWN_SID_TYPE type) {
-  Sid sid(SECURITY_MAX_SID_SIZE);
-  DWORD size = static_cast<DWORD>(sid.size());
-  if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
-  sid.resize(size);
-  return sid;
-}
-
-Sid ThisAccount() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  BYTE user[256];
-  DWORD size = 0;
-  const bool known = GetTokenInformation(token, TokenUser, user, sizeof user, &size);
-  CloseHandle(token);
-  return known ? CopyOf(reinterpret_cast<TOKEN_USER*>(user)->User.Sid) : Sid{};
 }
 
 // The accounts that object's access list grants all access to, in order;
@@ -72,8 +55,8 @@ std::vector<Sid> AccountsWithAllAccess(HANDLE object, const char* name) {
 
 TEST(ObjectAccessTest, EveryNamedObjectIsOpenToTheCreatorTheServiceAndTheSchedulerGroupOnly) {
   // No group "zrsched" exists here, so the administrators stand for it.
-  const std::vector<Sid> expected = {ThisAccount(), WellKnown(WinLocalSystemSid),
-                                     WellKnown(WinBuiltinAdministratorsSid)};
+  const std::vector<Sid> expected = {zrsched::CallerSid(), zrsched::WellKnownSid(WinLocalSystemSid),
+                                     zrsched::WellKnownSid(WinBuiltinAdministratorsSid)};
   ASSERT_FALSE(expected[0].empty());
   // Made afresh, as a process that loads the library makes them.
   DllMain(nullptr, DLL_PROCESS_DETACH, nullptr);
