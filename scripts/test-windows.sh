@@ -40,10 +40,10 @@ scripts/build.sh build-win64 -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/ming
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
 echo "== test build-win64 (under wine64)"
 # One test at a time: the registry and the kernel objects of the prefix are
-# shared by every test program. Wine has been seen, once in some thousands of
-# runs, to end a program before its main() with no output at all; a test that
-# fails gets one more run, and a test that fails twice fails the leg.
-ctest --test-dir build-win64 --output-on-failure -j 1 --repeat until-pass:2
+# shared by every test program. Each program runs through
+# scripts/wine-test-program.sh, which runs it once more only when Wine ended
+# it before its main(); any other failure fails the leg.
+ctest --test-dir build-win64 --output-on-failure -j 1
 
 echo "== a settings file written by each build, read by the other"
 [[ -x build/test_bin/test_store ]] || scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -3,6 +3,7 @@
 #include "frame/globals.h"
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
+#include "platform/object_security.h"
 #include "zrsched/frame.h"
 
 // The globals are constant-initialised, so they are ready before the loader
@@ -20,10 +21,8 @@ void ProcessAttach() {
   // path is the root followed directly by its name.
   g_szZEDORIR = GetSchedulerRootDir() + "\\" + "Config\\ZrSched.par";
   g_sLastRunDat = GetSchedulerRootDir() + "Config\\LastRun.dat";
-  // Who may open the mutex is settled by the kernel-object namespace (owner
-  // and scheduler group), so no descriptor is given.
-  SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
-  g_hReadWriteMutex = CreateMutexA(&attributes, FALSE, kReadWriteMutexName);
+  // A null handle leaves the store refusing every operation.
+  g_hReadWriteMutex = CreateMutexA(zrsched::SharedObjectSecurity(), FALSE, kReadWriteMutexName);
   zrsched::InitSharedDataPointer();
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/kernel_objects.h"
+#include "platform/object_security.h"
 #include "zrsched/frame.h"
 
 namespace zrsched {
@@ -49,10 +50,8 @@ void CloseIfOpen(HANDLE* handle) {
 BOOL InitSharedDataPointer() {
   g_detaching.store(false);
   const std::string prefix = OnWindowsNT4() ? "" : "Global\\";
-  // Who may open the objects is settled by the kernel-object namespace
-  // (owner and scheduler group), so no descriptor is given.
-  SECURITY_ATTRIBUTES attributes = {sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  g_shared.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, &attributes, PAGE_READWRITE, 0, sizeof(SharedBlock),
+  LPSECURITY_ATTRIBUTES attributes = SharedObjectSecurity();
+  g_shared.mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, attributes, PAGE_READWRITE, 0, sizeof(SharedBlock),
                                         (prefix + kBlockName).c_str());
   if (!g_shared.mapping) return FALSE;
   // The whole layout is asked for, so a smaller block of the same name is
@@ -62,9 +61,9 @@ BOOL InitSharedDataPointer() {
   if (!g_shared.block) return FALSE;
   for (int queue = 0; queue < kQueueCount; ++queue) {
     QueueObjects& objects = g_shared.queues[queue];
-    objects.mutex = CreateMutexA(&attributes, FALSE, (prefix + kQueueNames[queue].mutex).c_str());
+    objects.mutex = CreateMutexA(attributes, FALSE, (prefix + kQueueNames[queue].mutex).c_str());
     if (!objects.mutex) return FALSE;
-    objects.event = CreateEventA(&attributes, FALSE, FALSE, (prefix + kQueueNames[queue].event).c_str());
+    objects.event = CreateEventA(attributes, FALSE, FALSE, (prefix + kQueueNames[queue].event).c_str());
     if (!objects.event) return FALSE;
   }
   return TRUE;

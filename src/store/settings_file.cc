@@ -10,6 +10,7 @@
 #include "platform/ansi_text.h"
 #include "platform/group_access.h"
 #include "platform/path_separators.h"
+#include "platform/random_access_file.h"
 #include "store/damaged_file.h"
 #include "store/store_frame.h"
 #include "store/value_encoding.h"
@@ -31,14 +32,15 @@ bool ProvesDamage(HRESULT hr) {
 HRESULT CreateSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
   HRESULT hr = StgCreateDocfile(path.c_str(), kCreateReadWrite, 0, root->Receive());
   if (FAILED(hr)) return hr;
-  // The file holds passwords: the scheduler's accounts only, or nothing is
-  // stored in it.
-  if (!RestrictToSchedulerGroup(ToHostPath(g_szZEDORIR), kSchedulerReadWrite)) {
-    (*root)->Revert();
-    hr = STG_E_ACCESSDENIED;
-  } else {
-    hr = (*root)->Commit(STGC_DEFAULT);
+  // The file holds passwords: the scheduler's accounts only, or no file at
+  // all, since the next operation would open a file left behind as it is.
+  const std::string host_path = ToHostPath(g_szZEDORIR);
+  if (!RestrictToSchedulerGroup(host_path, kSchedulerReadWrite)) {
+    root->Reset();
+    RemoveFile(host_path);
+    return STG_E_ACCESSDENIED;
   }
+  hr = (*root)->Commit(STGC_DEFAULT);
   if (FAILED(hr)) root->Reset();
   return hr;
 }

@@ -8,7 +8,9 @@ namespace {
 
 thread_local bool t_holds_mutex = false;
 
-// Holds the read/write mutex while it lives, when it could be taken.
+// Holds the read/write mutex while it lives, when it could be taken. A
+// mutex abandoned by a process that ended while holding it is simply owned
+// now.
 class ReadWriteLock {
  public:
   ReadWriteLock() {
@@ -23,6 +25,8 @@ class ReadWriteLock {
     t_holds_mutex = false;
     if (owned_) ReleaseMutex(g_hReadWriteMutex);
   }
+
+  bool owned() const { return owned_; }
 
  private:
   bool owned_ = false;
@@ -48,6 +52,7 @@ unsigned int RunStoreOperation(const std::function<unsigned int()>& work) {
   // The lock outlives the work's own objects: every storage and stream the
   // work opened is released by unwinding before the mutex is let go.
   ReadWriteLock lock;
+  if (!lock.owned()) return kReadWriteMutexUnavailable;
   try {
     return work();
   } catch (int32_t failure) {

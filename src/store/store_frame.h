@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "platform/structured_storage.h"
 #include "platform/whole_file.h"
 #include "zrsched/win_types.h"
 
@@ -17,6 +18,10 @@ namespace zrsched {
 
 inline constexpr unsigned int kStoreSuccess = 0;
 inline constexpr int kGeneralFailure = 1;
+// The answer of every operation while the read/write mutex cannot be taken
+// (this process could not create or open it at load, or the wait failed):
+// the store never touches its files unguarded.
+inline constexpr unsigned int kReadWriteMutexUnavailable = static_cast<unsigned int>(STG_E_LOCKVIOLATION);
 
 [[noreturn]] void ThrowStorageFailure(HRESULT hr);
 [[noreturn]] void ThrowGeneralFailure();
@@ -25,13 +30,10 @@ void CheckStorageCall(HRESULT hr);
 // Throws the general failure when a file call did not answer kDone.
 void CheckFileCall(FileOutcome outcome);
 
-// Waits for the read/write mutex, runs work and releases the mutex. Returns
-// what work returns, the HRESULT of a storage failure, or 1 for the general
-// failure and anything else that work throws. The mutex is waited for
-// without time limit and the outcome of the wait is not acted on: a mutex
-// abandoned by a dead process is simply owned now, and a missing mutex
-// leaves the operation unguarded (each open of the settings file is still
-// exclusive).
+// Waits for the read/write mutex without time limit, runs work and releases
+// the mutex. Returns what work returns, the HRESULT of a storage failure, or
+// 1 for the general failure and anything else that work throws; without
+// the mutex, kReadWriteMutexUnavailable, and work does not run.
 unsigned int RunStoreOperation(const std::function<unsigned int()>& work);
 
 // Whether this thread holds the read/write mutex, inside RunStoreOperation.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <fstream>
@@ -13,8 +15,10 @@
 
 #include "platform/registry.h"
 #include "platform/service_manager.h"
-#include "support/as_other_user.h"
 #include "support/temp_state_dir.h"
+#ifndef _WIN32
+#include "support/as_other_user.h"
+#endif
 #include "zrsched/host_settings.h"
 
 namespace {
@@ -50,6 +54,113 @@ Record ReadRecord() {
   if (manager) CloseServiceHandle(manager);
   return record;
 }
+
+class ServiceControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    SC_HANDLE service = CreateServiceA(manager, "ZIRivurirez", "Vardeko Scheduler", SERVICE_ALL_ACCESS,
+                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+                                       "/usr/lib/zrsched/service", nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(service, nullptr);
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  // The system's manager keeps its services beyond the test.
+  void TearDown() override {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", 0x10000);  // the standard right DELETE
+    EXPECT_TRUE(DeleteService(service));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  void SetAccount(const char* account) {
+    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_CHANGE_CONFIG);
+    ASSERT_TRUE(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
+                                     nullptr, nullptr, nullptr, account, nullptr, nullptr));
+    CloseServiceHandle(service);
+    CloseServiceHandle(manager);
+  }
+
+  TempStateDir state_;
+};
+
+TEST_F(ServiceControlTest, BuiltInAccountStartsAutomaticallyAndMayUseTheDesktop) {
+  ASSERT_EQ(ChangeServiceAccount(1, "ignored", "ignored", "ignored"), 1);
+  const Record record = ReadRecord();
+  EXPECT_EQ(record.type, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS);
+  EXPECT_EQ(record.start_type, SERVICE_AUTO_START);
+  EXPECT_EQ(record.account, "LocalSystem");
+  EXPECT_EQ(record.display_name, "ZIRivurirez");
+
+  int system = 0;
+  CString domain("kept");
+  CString user("kept too");
+  ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
+  EXPECT_EQ(system, 1);
+  EXPECT_EQ(domain, "kept");
+  EXPECT_EQ(user, "kept too");
+}
+
+TEST_F(ServiceControlTest, StartNamesAreSplitAtTheFirstBackslash) {
+  struct Case {
+    const char* start_name;
+    const char* domain;
+    const char* user;
+  };
+  for (const Case& c : {Case{"nobody", "", "nobody"}, Case{".\\nobody", ".", "nobody"},
+                        Case{"localsystem", "", "localsystem"}}) {
+    SetAccount(c.start_name);
+    int system = 1;
+    CString domain("x");
+    CString user("y");
+    ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
+    EXPECT_EQ(system, 0) << "only \"LocalSystem\" exactly is the built-in account";
+    EXPECT_EQ(domain, c.domain) << c.start_name;
+    EXPECT_EQ(user, c.user) << c.start_name;
+  }
+}
+
+TEST_F(ServiceControlTest, StartModeOneIsAutomaticEveryOtherOnDemand) {
+  struct Case {
+    unsigned int mode;
+    unsigned int automatic;
+  };
+  EXPECT_EQ(Interface_GetLanceService(), 0u);
+  for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{1, 1}, Case{2, 0}}) {
+    ASSERT_EQ(Interface_SetLanceService(c.mode), 1u);
+    EXPECT_EQ(Interface_GetLanceService(), c.automatic) << c.mode;
+    EXPECT_EQ(ReadRecord().display_name, "ZIRivurirez");
+  }
+  ASSERT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 1);
+  EXPECT_EQ(Interface_GetLanceService(), 1u) << "changing the account starts the service automatically";
+}
+
+TEST(ServiceControlWithoutServiceTest, EveryCallAnswersZero) {
+  TempStateDir state;
+  int system = 7;
+  CString domain("d");
+  CString user("u");
+  EXPECT_EQ(ChangeServiceAccount(1, "", "", ""), 0);
+  EXPECT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 0);
+  EXPECT_EQ(GetServiceAccount(system, domain, user), 0);
+  EXPECT_EQ(system, 7);
+  EXPECT_EQ(Interface_SetLanceService(1), 0u);
+  EXPECT_EQ(Interface_GetLanceService(), 0u);
+  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+  EXPECT_EQ(OpenServiceA(manager, "ZIRivurirez", SERVICE_QUERY_CONFIG), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
+  CloseServiceHandle(manager);
+}
+
+// What follows checks our service-manager stand-in: the accounts of this
+// machine, processes that change the record at once or are killed while
+// they do, and the record as it is kept.
+#ifndef _WIN32
 
 // A record is whole when its type and account belong to the same change:
 // only the built-in account runs with the desktop.
@@ -96,48 +207,6 @@ std::string ThisHost() {
   return name;
 }
 
-class ServiceControlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    ASSERT_NE(manager, nullptr);
-    SC_HANDLE service = CreateServiceA(manager, "ZIRivurirez", "Vardeko Scheduler", SERVICE_ALL_ACCESS,
-                                       SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
-                                       "/usr/lib/zrsched/service", nullptr, nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(service, nullptr);
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-  }
-
-  void SetAccount(const char* account) {
-    SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = OpenServiceA(manager, "ZIRivurirez", SERVICE_CHANGE_CONFIG);
-    ASSERT_TRUE(ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, nullptr,
-                                     nullptr, nullptr, nullptr, account, nullptr, nullptr));
-    CloseServiceHandle(service);
-    CloseServiceHandle(manager);
-  }
-
-  TempStateDir state_;
-};
-
-TEST_F(ServiceControlTest, BuiltInAccountStartsAutomaticallyAndMayUseTheDesktop) {
-  ASSERT_EQ(ChangeServiceAccount(1, "ignored", "ignored", "ignored"), 1);
-  const Record record = ReadRecord();
-  EXPECT_EQ(record.type, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS);
-  EXPECT_EQ(record.start_type, SERVICE_AUTO_START);
-  EXPECT_EQ(record.account, "LocalSystem");
-  EXPECT_EQ(record.display_name, "ZIRivurirez");
-
-  int system = 0;
-  CString domain("kept");
-  CString user("kept too");
-  ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
-  EXPECT_EQ(system, 1);
-  EXPECT_EQ(domain, "kept");
-  EXPECT_EQ(user, "kept too");
-}
-
 TEST_F(ServiceControlTest, NamedAccountsOfThisMachineAreTakenAndReadBack) {
   struct Case {
     std::string domain;
@@ -179,40 +248,6 @@ TEST_F(ServiceControlTest, PasswordIsNotKept) {
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.find("Zr-S3cret-pw"), std::string::npos);
-}
-
-TEST_F(ServiceControlTest, StartNamesAreSplitAtTheFirstBackslash) {
-  struct Case {
-    const char* start_name;
-    const char* domain;
-    const char* user;
-  };
-  for (const Case& c : {Case{"nobody", "", "nobody"}, Case{".\\nobody", ".", "nobody"},
-                        Case{"localsystem", "", "localsystem"}}) {
-    SetAccount(c.start_name);
-    int system = 1;
-    CString domain("x");
-    CString user("y");
-    ASSERT_EQ(GetServiceAccount(system, domain, user), 1);
-    EXPECT_EQ(system, 0) << "only \"LocalSystem\" exactly is the built-in account";
-    EXPECT_EQ(domain, c.domain) << c.start_name;
-    EXPECT_EQ(user, c.user) << c.start_name;
-  }
-}
-
-TEST_F(ServiceControlTest, StartModeOneIsAutomaticEveryOtherOnDemand) {
-  struct Case {
-    unsigned int mode;
-    unsigned int automatic;
-  };
-  EXPECT_EQ(Interface_GetLanceService(), 0u);
-  for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{1, 1}, Case{2, 0}}) {
-    ASSERT_EQ(Interface_SetLanceService(c.mode), 1u);
-    EXPECT_EQ(Interface_GetLanceService(), c.automatic) << c.mode;
-    EXPECT_EQ(ReadRecord().display_name, "ZIRivurirez");
-  }
-  ASSERT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 1);
-  EXPECT_EQ(Interface_GetLanceService(), 1u) << "changing the account starts the service automatically";
 }
 
 TEST_F(ServiceControlTest, OnlyTheBuiltInAccountMayUseTheDesktop) {
@@ -306,23 +341,6 @@ TEST_F(ServiceControlTest, StartModeChangesWhateverAccountIsRecorded) {
   }
 }
 
-TEST(ServiceControlWithoutServiceTest, EveryCallAnswersZero) {
-  TempStateDir state;
-  int system = 7;
-  CString domain("d");
-  CString user("u");
-  EXPECT_EQ(ChangeServiceAccount(1, "", "", ""), 0);
-  EXPECT_EQ(ChangeServiceAccount(0, ".", "nobody", "pw"), 0);
-  EXPECT_EQ(GetServiceAccount(system, domain, user), 0);
-  EXPECT_EQ(system, 7);
-  EXPECT_EQ(Interface_SetLanceService(1), 0u);
-  EXPECT_EQ(Interface_GetLanceService(), 0u);
-  SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-  EXPECT_EQ(OpenServiceA(manager, "ZIRivurirez", SERVICE_QUERY_CONFIG), nullptr);
-  EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST);
-  CloseServiceHandle(manager);
-}
-
 TEST_F(ServiceControlTest, CallerWhoMayNotWriteTheMachineRegistryChangesNothing) {
   if (!CanSwitchUser()) GTEST_SKIP() << "needs root to act as another account";
   state_.OpenToEveryone();
@@ -339,5 +357,7 @@ TEST_F(ServiceControlTest, CallerWhoMayNotWriteTheMachineRegistryChangesNothing)
   EXPECT_EQ(answer, 0);
   EXPECT_EQ(ReadRecord().start_type, SERVICE_DEMAND_START);
 }
+
+#endif  // _WIN32
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "support/calendar_fields.h"
 #include "support/scoped_tz.h"
+#include "support/system_local_reading.h"
 
 namespace {
 
@@ -114,21 +115,55 @@ TEST(UtcOffsetOf, LocalFieldsShowTheZonesOffset) {
   }
 }
 
-// A reading that states its daylight flag names the instant the C library's
-// mktime gives it, in years with and without summer time, with changes of
-// standard offset, and in the hours the clocks skip or repeat.
+struct ZoneYear {
+  const char* zone;
+  int year;
+};
+
+// Years with and without summer time, with changes of standard offset, with
+// summer time of half an hour and across the turn of the year.
+constexpr ZoneYear kZoneYears[] = {
+    {"Europe/Paris", 1996},        {"Europe/Paris", 2006},      {"America/New_York", 2006},
+    {"Australia/Lord_Howe", 2006}, {"Europe/Moscow", 2011},     {"Europe/Moscow", 2014},
+    {"America/Sao_Paulo", 2019},   {"Europe/Dublin", 2006},     {"Asia/Pyongyang", 2015},
+    {"UTC", 2006},
+};
+
+bool SameReading(const struct tm& a, const struct tm& b) {
+  return a.tm_year == b.tm_year && a.tm_mon == b.tm_mon && a.tm_mday == b.tm_mday && a.tm_hour == b.tm_hour &&
+         a.tm_min == b.tm_min && a.tm_sec == b.tm_sec && a.tm_isdst == b.tm_isdst;
+}
+
+// The reading that the system shows at an instant, read with the daylight
+// flag it shows with it, names an instant at which the system shows that
+// same reading: the instant itself, or, in an hour that a change of
+// standard offset repeats, the other one.
+TEST(InstantOfFlaggedReading, NamesAnInstantThatShowsTheReading) {
+  for (const ZoneYear& c : kZoneYears) {
+    if (!ScopedTz::Known(c.zone)) continue;
+    ScopedTz zone(c.zone);
+    const int64_t start = SecondsOfUtcFields(CalendarFields(c.year, 1, 1, 0, 0, 0));
+    int mismatches = 0;
+    for (int64_t instant = start; instant < start + 366 * 86400; instant += 97 * 60) {
+      struct tm reading;
+      ASSERT_TRUE(SystemLocalReading(instant, &reading)) << c.zone << " at " << instant;
+      const int64_t answer = InstantOfFlaggedReading(reading);
+      struct tm shown = {};
+      if ((answer == -1 || !SystemLocalReading(answer, &shown) || !SameReading(shown, reading)) &&
+          ++mismatches <= 3) {
+        ADD_FAILURE() << c.zone << " at " << instant << " (daylight " << reading.tm_isdst << "): " << answer;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << c.zone << " " << c.year;
+  }
+}
+
+// On Linux, where the library reads with the C library's zone rules, a
+// reading with either flag, in a skipped hour too, names the instant that
+// the C library's mktime gives it.
+#ifndef _WIN32
 TEST(InstantOfFlaggedReading, AgreesWithTheCLibrary) {
-  struct ZoneYear {
-    const char* zone;
-    int year;
-  };
-  const ZoneYear cases[] = {
-      {"Europe/Paris", 1996},        {"Europe/Paris", 2006},      {"America/New_York", 2006},
-      {"Australia/Lord_Howe", 2006}, {"Europe/Moscow", 2011},     {"Europe/Moscow", 2014},
-      {"America/Sao_Paulo", 2019},   {"Europe/Dublin", 2006},     {"Asia/Pyongyang", 2015},
-      {"UTC", 2006},
-  };
-  for (const ZoneYear& c : cases) {
+  for (const ZoneYear& c : kZoneYears) {
     ScopedTz zone(c.zone);
     int mismatches = 0;
     for (int minute = 0; minute < 366 * 24 * 60; minute += 97) {
@@ -147,5 +182,6 @@ TEST(InstantOfFlaggedReading, AgreesWithTheCLibrary) {
     EXPECT_EQ(mismatches, 0) << c.zone << " " << c.year;
   }
 }
+#endif
 
 }  // namespace
