@@ -18,7 +18,7 @@
 
 #include "compound_crash_scenario.h"
 #include "platform/boot_identity.h"
-#include "platform/posix/compound_file/file_status.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
 #include "support/inode_reuse.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "compound_test_support.h"
 #include "platform/boot_identity.h"
-#include "platform/posix/compound_file/file_status.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/posix/compound_file/page_cache.h"
+#include "platform/posix/compound_file/sectors/page_cache.h"
 
 namespace {
 

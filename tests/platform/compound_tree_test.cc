@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/compound_file/directory_tree.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace {
 

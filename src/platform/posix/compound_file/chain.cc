@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 namespace {

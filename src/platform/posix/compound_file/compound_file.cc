@@ -6,8 +6,8 @@
 #include <unordered_map>
 
 #include "platform/posix/compound_file/directory_tree.h"
-#include "platform/posix/compound_file/file_io.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/file_io.h"
+#include "platform/posix/compound_file/sectors/format.h"
 #include "platform/posix/compound_file/session_memory.h"
 
 namespace zrsched::cfb {

@@ -16,14 +16,14 @@
 #include "platform/posix/compound_file/chain.h"
 #include "platform/posix/compound_file/directory.h"
 #include "platform/posix/compound_file/fat.h"
-#include "platform/posix/compound_file/file_lock.h"
-#include "platform/posix/compound_file/format.h"
 #include "platform/posix/compound_file/header.h"
 #include "platform/posix/compound_file/listed_children.h"
 #include "platform/posix/compound_file/mini_fat.h"
-#include "platform/posix/compound_file/paged_file.h"
+#include "platform/posix/compound_file/sectors/file_lock.h"
+#include "platform/posix/compound_file/sectors/format.h"
+#include "platform/posix/compound_file/sectors/paged_file.h"
+#include "platform/posix/compound_file/sectors/write_ahead_log.h"
 #include "platform/posix/compound_file/session_memory.h"
-#include "platform/posix/compound_file/write_ahead_log.h"
 
 namespace zrsched::cfb {
 

@@ -10,7 +10,7 @@
 #include "platform/posix/compound_file/chain.h"
 #include "platform/posix/compound_file/directory_entry.h"
 #include "platform/posix/compound_file/fat.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 

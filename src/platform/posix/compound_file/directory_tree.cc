@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb::tree {
 namespace {

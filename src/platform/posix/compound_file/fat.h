@@ -14,7 +14,7 @@
 
 #include "platform/posix/compound_file/chain.h"
 #include "platform/posix/compound_file/header.h"
-#include "platform/posix/compound_file/paged_file.h"
+#include "platform/posix/compound_file/sectors/paged_file.h"
 
 namespace zrsched::cfb {
 

@@ -4,7 +4,7 @@
 #include <list>
 #include <mutex>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 namespace {

@@ -18,10 +18,10 @@
 
 #include "platform/posix/compound_file/directory.h"
 #include "platform/posix/compound_file/fat.h"
-#include "platform/posix/compound_file/file_status.h"
 #include "platform/posix/compound_file/mini_fat.h"
-#include "platform/posix/compound_file/paged_file.h"
-#include "platform/posix/compound_file/write_ahead_log.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
+#include "platform/posix/compound_file/sectors/paged_file.h"
+#include "platform/posix/compound_file/sectors/write_ahead_log.h"
 
 namespace zrsched::cfb {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 namespace {

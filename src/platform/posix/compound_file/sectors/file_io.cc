@@ -1,4 +1,4 @@
-#include "platform/posix/compound_file/file_io.h"
+#include "platform/posix/compound_file/sectors/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 #include "platform/posix/files/file_calls.h"
 
 namespace zrsched::cfb {

@@ -1,4 +1,4 @@
-#include "platform/posix/compound_file/kept_log.h"
+#include "platform/posix/compound_file/sectors/kept_log.h"
 
 #include <sys/stat.h>
 

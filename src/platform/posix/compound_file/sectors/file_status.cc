@@ -1,10 +1,10 @@
-#include "platform/posix/compound_file/file_status.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/posix/compound_file/paged_file.h"
+#include "platform/posix/compound_file/sectors/paged_file.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "platform/posix/compound_file/file_io.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/file_io.h"
+#include "platform/posix/compound_file/sectors/format.h"
 
 namespace zrsched::cfb {
 namespace {

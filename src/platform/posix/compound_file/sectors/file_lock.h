@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/posix/compound_file/file_status.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
 #include "platform/structured_storage.h"
 
 namespace zrsched::cfb {

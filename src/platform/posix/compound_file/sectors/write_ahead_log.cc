@@ -1,4 +1,4 @@
-#include "platform/posix/compound_file/write_ahead_log.h"
+#include "platform/posix/compound_file/sectors/write_ahead_log.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "platform/boot_identity.h"
-#include "platform/posix/compound_file/file_io.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/file_io.h"
+#include "platform/posix/compound_file/sectors/format.h"
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/state_open.h"
 

@@ -1,4 +1,4 @@
-#include "platform/posix/compound_file/file_lock.h"
+#include "platform/posix/compound_file/sectors/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,8 +7,8 @@
 
 #include <cerrno>
 
-#include "platform/posix/compound_file/file_io.h"
-#include "platform/posix/compound_file/format.h"
+#include "platform/posix/compound_file/sectors/file_io.h"
+#include "platform/posix/compound_file/sectors/format.h"
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/state_dir.h"
 #include "platform/posix/files/state_open.h"

@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/posix/compound_file/page_cache.h"
-#include "platform/posix/compound_file/write_ahead_log.h"
+#include "platform/posix/compound_file/sectors/page_cache.h"
+#include "platform/posix/compound_file/sectors/write_ahead_log.h"
 
 namespace zrsched::cfb {
 

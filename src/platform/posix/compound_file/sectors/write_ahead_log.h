@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/compound_file/file_status.h"
-#include "platform/posix/compound_file/kept_log.h"
+#include "platform/posix/compound_file/sectors/file_status.h"
+#include "platform/posix/compound_file/sectors/kept_log.h"
 
 namespace zrsched::cfb {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/compound_file/page_cache.h"
+#include "platform/posix/compound_file/sectors/page_cache.h"
 
 #include <algorithm>
 #include <bit>
