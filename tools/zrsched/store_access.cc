@@ -71,6 +71,11 @@ void CheckStoreResult(unsigned int result, const std::string& action) {
 void ProbeSettingsFile(const std::string& action) {
   CSchedConfig probe;
   CheckStoreResult(ConfigReadScheduler(probe), action);
+  // The scheduler settings may read while the tasks' part is damaged; a read
+  // of a task meets that part too, and answers 1 only for a missing task.
+  CTaskConfig task;
+  const unsigned int result = ConfigReadTask(1, task);
+  if (result != 1) CheckStoreResult(result, action);
 }
 
 std::vector<unsigned> TaskIds() {
