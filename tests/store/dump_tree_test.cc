@@ -105,15 +105,18 @@ TEST_F(DumpTreeTest, UnwritableDumpFileReportsTheFileError) {
 // Symbolic links and mode bits belong to the POSIX stand-in: the standard
 // library makes no links on Windows, and access there is the file's access list.
 #ifndef _WIN32
+// The link is replaced by the dump, never written through.
 TEST_F(DumpTreeTest, LinkAtTheDumpFileIsNeverFollowed) {
   PutStream({"S", "V"}, Stored("x"));
   const std::filesystem::path victim = root_ / "victim";
   testing::WriteFileBytes(victim, "keep");
   chmod(victim.c_str(), 0666);
   std::filesystem::create_symlink(victim, root_ / "DumpTree.txt");
-  EXPECT_EQ(DumpTree(), 1u);
+  EXPECT_EQ(DumpTree(), 0u);
   EXPECT_EQ(testing::ReadFileBytes(victim), "keep");
   EXPECT_EQ(FileAccess(victim), "0666");
+  EXPECT_FALSE(std::filesystem::is_symlink(root_ / "DumpTree.txt"));
+  EXPECT_NE(testing::ReadFileBytes(root_ / "DumpTree.txt").find("V"), std::string::npos);
 }
 #endif
 

@@ -123,12 +123,9 @@ TEST_F(FailureReport, ADamagedHeaderIsSetAsideAndEveryCommandSaysSo) {
 
 TEST_F(FailureReport, ADamagedAllocationTableIsReportedByEveryCommandThatReadsIt) {
   const std::string damaged = Damaged(FirstAllocationSector(), 64);
-  WriteSettingsFile(damaged);
-  ProgramResult listed = runner_.Run({"task", "list"});
-  if (listed.status == 0 && listed.out.find("One") == std::string::npos) {
-    GTEST_SKIP() << "the library still answers a damaged allocation table with an empty task list";
-  }
   for (const std::vector<std::string>& args : ReadingCommands()) {
+    // The damage lies in the tasks' part: the scheduler settings still read.
+    if (args[0] == "scheduler") continue;
     SCOPED_TRACE(Words(args));
     WriteSettingsFile(damaged);
     ProgramResult result = runner_.Run(args);

@@ -23,10 +23,16 @@ bool Contains(const std::vector<unsigned>& ids, unsigned id) {
 // The structured-storage answers that mean the file's own bytes are wrong.
 constexpr unsigned kInvalidHeader = 0x800300FB;
 constexpr unsigned kDocfileCorrupt = 0x80030109;
+constexpr unsigned kLockViolation = 0x80030021;
 
 std::string FailureReason(unsigned int result) {
-  if (result == 1) {
+  // A store that could not take its read/write mutex tried nothing: the
+  // account may not use the settings file, or the scheduler's objects.
+  if (result == 1 || result == kLockViolation) {
     if (std::optional<std::string> problem = SettingsFileProblem()) return *problem;
+  }
+  if (result == kLockViolation) {
+    if (std::optional<std::string> problem = SharedBlockProblem()) return *problem;
   }
   if (result == kInvalidHeader || result == kDocfileCorrupt) {
     char code[16];
