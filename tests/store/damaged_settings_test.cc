@@ -154,6 +154,9 @@ TEST_F(DamagedSettingsTest, EveryOperationEndsAndKeepsItsWord) {
 // end: it is set aside and made afresh, like a file whose header does not
 // read.
 TEST_F(DamagedSettingsTest, ReadsThatMeetDamageFailAndAFileCutShortIsSetAside) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the system's structured storage decides what a damaged allocation table does";
+#endif
   const auto kept_aside = [&] {
     std::vector<std::string> kept;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "Config")) {
