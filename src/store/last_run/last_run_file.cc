@@ -192,6 +192,8 @@ void DeleteTaskLRI(unsigned int nIdTask) {
   CheckFileCall(ReadLastRunBytes(&contents));
   std::string bytes = contents.bytes.substr(0, contents.bytes.size() / kRecordBytes * kRecordBytes);
   if (!EraseRecordsOf(bytes, nIdTask)) return;
+  // Windows replaces no file that is still open.
+  CheckFileCall(contents.file.Close());
   RewriteRecords(bytes);
   // The new file holds, durably, every change the journal protected, and
   // is no longer the file its entries name: a journal left behind is
