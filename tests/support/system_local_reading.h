@@ -22,9 +22,18 @@
 
 namespace system_local_reading {
 
+// The system's list of zones, looked up at run time: the 32-bit import
+// libraries of MinGW-w64 do not carry it.
+inline DWORD EnumZone(DWORD index, DYNAMIC_TIME_ZONE_INFORMATION* zone) {
+  using Enumerate = DWORD(WINAPI*)(DWORD, PDYNAMIC_TIME_ZONE_INFORMATION);
+  static const auto enumerate = reinterpret_cast<Enumerate>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryA("advapi32.dll"), "EnumDynamicTimeZoneInformation")));
+  return enumerate ? enumerate(index, zone) : ERROR_PROC_NOT_FOUND;
+}
+
 inline std::optional<DYNAMIC_TIME_ZONE_INFORMATION> NamedZone(const std::string& name) {
   DYNAMIC_TIME_ZONE_INFORMATION zone;
-  for (DWORD i = 0; EnumDynamicTimeZoneInformation(i, &zone) == ERROR_SUCCESS; ++i) {
+  for (DWORD i = 0; EnumZone(i, &zone) == ERROR_SUCCESS; ++i) {
     std::string key;
     for (const WCHAR* c = zone.TimeZoneKeyName; *c != 0; ++c) key += static_cast<char>(*c);
     if (key == name) return zone;
