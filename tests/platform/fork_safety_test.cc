@@ -1,6 +1,7 @@
 // A scheduler forks to start its tasks while its other threads go on with
 // library calls. A child made while another thread was inside a registry,
-// kernel-object or mapping call must be able to make that call itself.
+// kernel-object, mapping or compound-file call must be able to make that
+// call itself, and must not keep the parent's locks while it lives.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "compound_test_support.h"
 #include "platform/kernel_objects.h"
 #include "support/temp_state_dir.h"
 #include "zrsched/registry.h"
@@ -21,57 +23,84 @@ namespace {
 constexpr int kForks = 40;
 constexpr unsigned kChildAlarmSeconds = 10;
 
-void SetRegistryValue() {
+bool SetRegistryValue() {
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Fork", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
-    return;
+    return false;
   }
   const DWORD value = 7;
-  RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  const LONG set = RegSetValueExA(key, "Value", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
+  return set == ERROR_SUCCESS;
 }
 
 // Calls that spend their time in the process's table of handles.
-void SignalAndTakeEvent() {
+bool SignalAndTakeEvent() {
   static const HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "ForkEvent");
-  SetEvent(event);
-  WaitForSingleObject(event, 0);
+  return SetEvent(event) && WaitForSingleObject(event, 0) != WAIT_FAILED;
 }
 
-void TakeAndReleaseMutex() {
+bool TakeAndReleaseMutex() {
   static const HANDLE mutex = CreateMutexA(nullptr, FALSE, "ForkMutex");
-  if (WaitForSingleObject(mutex, 100) == WAIT_OBJECT_0) ReleaseMutex(mutex);
+  return WaitForSingleObject(mutex, 5000) == WAIT_OBJECT_0 && ReleaseMutex(mutex);
 }
 
 // Calls that spend their time in the table of mapped views.
-void MapAndUnmapBlock() {
+bool MapAndUnmapBlock() {
   static const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "ForkBlock");
-  if (void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) UnmapViewOfFile(view);
+  void* view = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  return view && UnmapViewOfFile(view);
 }
 
-// Creating and closing objects: the namespace and the handle table.
-void CreateAndCloseEvent() {
-  if (const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "ForkFresh")) CloseHandle(event);
+// Creating and closing objects: the namespace, its lock and the handle table.
+bool CreateAndCloseEvent() {
+  const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, "ForkFresh");
+  return event && CloseHandle(event);
+}
+
+// A compound file is held by one opener at a time: another waits its turn.
+bool OpenAndReleaseCompoundFile() {
+  static const std::string path = std::string(getenv("ZRSCHED_STATE_DIR")) + "/fork.cfb";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    ComPtr<IStorage> root;
+    const HRESULT opened = compound_test::Create(path, STGM_READWRITE | STGM_SHARE_EXCLUSIVE | STGM_CREATE, &root);
+    if (opened == S_OK) return true;
+    if (opened != STG_E_SHAREVIOLATION && opened != STG_E_LOCKVIOLATION) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
   struct Kind {
     const char* name;
-    std::function<void()> call;
+    std::function<bool()> call;
+    // Registry writers of other processes wait for the file's lock by
+    // sleeping and trying again, so a thread that writes without a pause
+    // can keep a child waiting as long as it likes: no fault of fork. The
+    // busy thread leaves the file free a moment after each write.
+    std::chrono::microseconds pause{0};
   };
   const Kind kinds[] = {
-      {"registry", SetRegistryValue},      {"event", SignalAndTakeEvent},
-      {"mutex", TakeAndReleaseMutex},      {"mapping", MapAndUnmapBlock},
+      {"registry", SetRegistryValue, std::chrono::microseconds(2000)},
+      {"event", SignalAndTakeEvent},
+      {"mutex", TakeAndReleaseMutex},
+      {"mapping", MapAndUnmapBlock},
       {"new objects", CreateAndCloseEvent},
+      {"compound file", OpenAndReleaseCompoundFile},
   };
   TempStateDir state;
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
-    kind.call();
+    ASSERT_TRUE(kind.call());
     std::atomic<bool> stop{false};
     std::thread busy([&] {
-      while (!stop.load()) kind.call();
+      while (!stop.load()) {
+        kind.call();
+        std::this_thread::sleep_for(kind.pause);
+      }
     });
     int hung_or_failed = 0;
     for (int fork_number = 0; fork_number < kForks; ++fork_number) {
@@ -79,8 +108,7 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
       const pid_t child = fork();
       if (child == 0) {
         alarm(kChildAlarmSeconds);
-        kind.call();
-        _exit(0);
+        _exit(kind.call() ? 0 : 1);
       }
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);

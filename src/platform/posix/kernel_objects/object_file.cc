@@ -65,7 +65,11 @@ class NamespaceLock {
   NamespaceLock(const NamespaceLock&) = delete;
   NamespaceLock& operator=(const NamespaceLock&) = delete;
   ~NamespaceLock() {
-    if (fd_ >= 0) close(fd_);  // closing drops the lock
+    if (fd_ < 0) return;
+    // Closing alone would not do: a child forked meanwhile holds a copy of
+    // the descriptor, and with it the lock, for as long as it lives.
+    flock(fd_, LOCK_UN);
+    close(fd_);
   }
   bool held() const { return fd_ >= 0; }
   // Why the lock is not held.

@@ -52,7 +52,11 @@ HRESULT OpenFailure(const std::string& path, int error) {
 LockedFile::~LockedFile() { Close(); }
 
 void LockedFile::Close() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ < 0) return;
+  // Let go explicitly: a child forked meanwhile holds a copy of the
+  // descriptor, which would keep the lock for as long as the child lives.
+  files::Lock(fd_, LOCK_UN);
+  close(fd_);
   fd_ = -1;
 }
 
