@@ -77,10 +77,10 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
   struct Kind {
     const char* name;
     std::function<bool()> call;
-    // Registry writers of other processes wait for the file's lock by
-    // sleeping and trying again, so a thread that writes without a pause
-    // can keep a child waiting as long as it likes: no fault of fork. The
-    // busy thread leaves the file free a moment after each write.
+    // Other processes wait for a registry or compound file by sleeping and
+    // trying again, so a thread that takes the file again at once can keep
+    // a child waiting as long as it likes: no fault of fork. The busy
+    // thread leaves the file free a moment after each call.
     std::chrono::microseconds pause{0};
   };
   const Kind kinds[] = {
@@ -89,7 +89,7 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
       {"mutex", TakeAndReleaseMutex},
       {"mapping", MapAndUnmapBlock},
       {"new objects", CreateAndCloseEvent},
-      {"compound file", OpenAndReleaseCompoundFile},
+      {"compound file", OpenAndReleaseCompoundFile, std::chrono::microseconds(2000)},
   };
   TempStateDir state;
   for (const Kind& kind : kinds) {

@@ -5,13 +5,14 @@
 #include <mutex>
 
 #include "platform/posix/compound_file/sectors/format.h"
+#include "platform/posix/system/fork_safe_mutex.h"
 
 namespace zrsched::cfb {
 namespace {
 
 constexpr size_t kFilesRemembered = 4;
 
-std::mutex g_mutex;
+ForkSafeMutex g_mutex{ForkLockLevel::kLeaf};
 std::list<std::unique_ptr<SessionMemory>>& Memories() {
   static auto* memories = new std::list<std::unique_ptr<SessionMemory>>;
   return *memories;
@@ -20,7 +21,7 @@ std::list<std::unique_ptr<SessionMemory>>& Memories() {
 }  // namespace
 
 std::unique_ptr<SessionMemory> TakeSessionMemory(const FileStatus& file) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<ForkSafeMutex> lock(g_mutex);
   auto& memories = Memories();
   for (auto it = memories.begin(); it != memories.end(); ++it) {
     if (!(*it)->status.SameFile(file)) continue;
@@ -36,7 +37,7 @@ bool IsCurrent(const SessionMemory& memory, const FileStatus& status, const uint
 }
 
 void KeepSessionMemory(std::unique_ptr<SessionMemory> memory) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<ForkSafeMutex> lock(g_mutex);
   auto& memories = Memories();
   for (auto it = memories.begin(); it != memories.end();) {
     it = (*it)->status.SameFile(memory->status) ? memories.erase(it) : std::next(it);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/event_log/event_text.h"
+#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/owned_handles.h"
 #include "platform/posix/system/syslog_sender.h"
 #include "platform/win_errors.h"
@@ -25,7 +26,7 @@ struct EventSource {
 };
 
 struct MessageTables {
-  std::mutex lock;
+  ForkSafeMutex lock{ForkLockLevel::kLeaf};
   std::map<std::string, EVENT_MESSAGE_LOOKUP> by_source;
 };
 
@@ -41,7 +42,7 @@ OwnedHandles<HANDLE, EventSource>& Sources() {
 
 EVENT_MESSAGE_LOOKUP MessagesOf(const std::string& source) {
   MessageTables& tables = Tables();
-  std::lock_guard<std::mutex> guard(tables.lock);
+  std::lock_guard<ForkSafeMutex> guard(tables.lock);
   auto found = tables.by_source.find(source);
   return found == tables.by_source.end() ? nullptr : found->second;
 }
@@ -91,7 +92,7 @@ std::string EntryText(const std::string& source, WORD type, DWORD event_id,
 void RegisterEventMessageTable(LPCSTR source, EVENT_MESSAGE_LOOKUP lookup) {
   if (!source) return;
   zrsched::MessageTables& tables = zrsched::Tables();
-  std::lock_guard<std::mutex> guard(tables.lock);
+  std::lock_guard<zrsched::ForkSafeMutex> guard(tables.lock);
   tables.by_source[source] = lookup;
 }
 

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/system/fork_safe_mutex.h"
+
 namespace zrsched {
 namespace {
 
@@ -14,7 +16,7 @@ namespace {
 class StatementCache {
  public:
   sqlite3_stmt* Take(sqlite3* db, const char* sql) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     auto found = idle_.find({db, sql});
     if (found == idle_.end() || found->second.empty()) return nullptr;
     sqlite3_stmt* statement = found->second.back();
@@ -23,13 +25,13 @@ class StatementCache {
   }
 
   void Give(sqlite3* db, const char* sql, sqlite3_stmt* statement) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     idle_[{db, sql}].push_back(statement);
   }
 
   // Finalizes every statement kept for db.
   void Drop(sqlite3* db) {
-    std::lock_guard<std::mutex> guard(lock_);
+    std::lock_guard<ForkSafeMutex> guard(lock_);
     for (auto entry = idle_.lower_bound({db, nullptr}); entry != idle_.end() && entry->first.first == db;) {
       for (sqlite3_stmt* statement : entry->second) sqlite3_finalize(statement);
       entry = idle_.erase(entry);
@@ -42,7 +44,7 @@ class StatementCache {
     return nullptr;
   }
 
-  std::mutex lock_;
+  ForkSafeMutex lock_{ForkLockLevel::kLeaf};
   std::map<std::pair<sqlite3*, const char*>, std::vector<sqlite3_stmt*>> idle_;
 };
 

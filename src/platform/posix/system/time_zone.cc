@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/system/fork_safe_mutex.h"
+
 namespace zrsched {
 
 // The zone's rules are read again when TZ names another zone, and, while TZ
@@ -12,11 +14,11 @@ namespace zrsched {
 // that a changed system zone is still seen: reading them costs at least a
 // look at the zone file, far more than a conversion itself.
 void SettleLocalZone() {
-  static std::mutex guard;
+  static ForkSafeMutex guard{ForkLockLevel::kLeaf};
   static const char* zone_text_seen = nullptr;
   static std::optional<std::string> zone_read;
   static time_t system_zone_read_at = 0;
-  const std::lock_guard<std::mutex> lock(guard);
+  const std::lock_guard<ForkSafeMutex> lock(guard);
   const char* zone = std::getenv("TZ");
   if (zone != nullptr) {
     // The environment's texts are not changed in place, so the same text

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/posix/system/fork_safe_mutex.h"
+
 namespace zrsched {
 namespace {
 
@@ -15,16 +17,16 @@ struct ReportedVersion {
 constexpr ReportedVersion kRealVersion = {VER_PLATFORM_WIN32_NT, 10, 0};
 constexpr DWORD kBuildNumber = 19045;
 
-std::mutex g_reported_lock;
+ForkSafeMutex g_reported_lock{ForkLockLevel::kLeaf};
 ReportedVersion g_reported = kRealVersion;
 
 void Report(const ReportedVersion& version) {
-  std::lock_guard<std::mutex> guard(g_reported_lock);
+  std::lock_guard<ForkSafeMutex> guard(g_reported_lock);
   g_reported = version;
 }
 
 ReportedVersion CurrentlyReported() {
-  std::lock_guard<std::mutex> guard(g_reported_lock);
+  std::lock_guard<ForkSafeMutex> guard(g_reported_lock);
   return g_reported;
 }
 
