@@ -4,6 +4,7 @@
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
 #include "platform/object_security.h"
+#include "store/store_changes.h"
 #include "zrsched/frame.h"
 
 // The globals are constant-initialised, so they are ready before the loader
@@ -23,12 +24,14 @@ void ProcessAttach() {
   g_sLastRunDat = GetSchedulerRootDir() + "Config\\LastRun.dat";
   // A null handle leaves the store refusing every operation.
   g_hReadWriteMutex = CreateMutexA(zrsched::SharedObjectSecurity(), FALSE, kReadWriteMutexName);
+  zrsched::OpenStoreChanges();
   zrsched::InitSharedDataPointer();
 }
 
 void ProcessDetach() {
   if (g_hReadWriteMutex) CloseHandle(g_hReadWriteMutex);
   g_hReadWriteMutex = nullptr;
+  zrsched::CloseStoreChanges();
   zrsched::CloseSharedData();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "store/operation_cache.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"
@@ -100,7 +101,10 @@ void ReadSchedulerValue(IStream* stream, const CString& name, CSchedConfig& conf
 
 unsigned int ConfigWriteScheduler(const CSchedConfig& config) {
   return zrsched::RunStoreOperation([&] {
+    zrsched::OperationCache cache;
+    cache.BeginChange();
     zrsched::WriteScheduler(config);
+    cache.EndChange({zrsched::ChangeKind::kSchedulerSettings, 0});
     return zrsched::kStoreSuccess;
   });
 }

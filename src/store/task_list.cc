@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/decimal_text.h"
+#include "store/operation_cache.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"
@@ -16,15 +18,10 @@ namespace {
 // character, read as atoi reads.
 LONG TaskNumberOfName(const CString& name) { return ReadDecimal(name.Mid(1)); }
 
-struct TaskNumbers {
-  bool any_storage = false;
-  std::vector<LONG> numbers;
-};
-
-TaskNumbers CollectTaskNumbers() {
+TaskList CollectTaskNumbers() {
   SettingsSession session;
   const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
-  TaskNumbers found;
+  TaskList found;
   ForEachElement(tasks.Get(), [&](const CString& name, DWORD type) {
     if (type != STGTY_STORAGE) return true;
     found.any_storage = true;
@@ -47,8 +44,15 @@ LONG* NewTaskIdList(const std::vector<LONG>& numbers) {
 LONG* ConfigGetAllTaskIDs() {
   LONG* list = nullptr;
   zrsched::RunStoreOperation([&] {
-    const zrsched::TaskNumbers found = zrsched::CollectTaskNumbers();
+    zrsched::OperationCache cache;
+    if (const zrsched::TaskList* kept = cache.KeptList()) {
+      if (kept->any_storage) list = zrsched::NewTaskIdList(kept->numbers);
+      return zrsched::kStoreSuccess;
+    }
+    zrsched::TaskList found = zrsched::CollectTaskNumbers();
     if (found.any_storage) list = zrsched::NewTaskIdList(found.numbers);
+    cache.KeepList(std::move(found));
+    cache.EndRead();
     return zrsched::kStoreSuccess;
   });
   return list;

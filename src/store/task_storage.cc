@@ -1,10 +1,12 @@
 #include "store/task_storage.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/ansi_text.h"
 #include "store/last_run/last_run_file.h"
+#include "store/operation_cache.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"
@@ -17,40 +19,6 @@
 
 namespace zrsched {
 namespace {
-
-struct TaskField {
-  std::string_view name;
-  void (*apply)(CTaskConfig& task, const CString& value);
-  // When set, an empty value leaves the field as it was.
-  bool skip_empty = false;
-};
-
-// Which value stream sets which field; numbers are read as atoi reads them.
-constexpr TaskField kTaskFields[] = {
-    {"Name", [](CTaskConfig& t, const CString& v) { t.SetName(v); }},
-    {"IsScript", [](CTaskConfig& t, const CString& v) { t.SetIsScript(ReadStoredNumber(v)); }},
-    {"Path", [](CTaskConfig& t, const CString& v) { t.SetPath(v); }},
-    {"ArgLine", [](CTaskConfig& t, const CString& v) { t.SetArgLine(v); }},
-    {"Dir", [](CTaskConfig& t, const CString& v) { t.SetDir(v); }},
-    {"IsInteractive", [](CTaskConfig& t, const CString& v) { t.SetIsInteractive(ReadStoredNumber(v)); }},
-    {"IsActive", [](CTaskConfig& t, const CString& v) { t.SetIsActive(ReadStoredNumber(v)); }},
-    {"DateHour", [](CTaskConfig& t, const CString& v) { t.SetDateHour(v); }},
-    {"Fetes", [](CTaskConfig& t, const CString& v) { t.SetFeteDate(v); }, true},
-    {"UseGlobalHolidaysFlag", [](CTaskConfig& t, const CString& v) { t.SetGlobalHolidaysFlagFromString(v); },
-     true},
-    {"CurrSession", [](CTaskConfig& t, const CString& v) { t.SetCurrSession(ReadStoredNumber(v)); }},
-    {"WndMode", [](CTaskConfig& t, const CString& v) { t.SetWndMode(ReadStoredNumber(v)); }},
-    {"Lance", [](CTaskConfig& t, const CString& v) { t.SetLance(ReadStoredNumber(v)); }},
-    {"WaitTime", [](CTaskConfig& t, const CString& v) { t.SetWaitTime(ReadStoredNumber(v)); }},
-    {"SpecUserName", [](CTaskConfig& t, const CString& v) { t.SetSpecUserName(v); }},
-    {"SpecUserDom", [](CTaskConfig& t, const CString& v) { t.SetSpecUserDom(v); }},
-    {"SpecUserPass", [](CTaskConfig& t, const CString& v) { t.SetSpecUserPass(v); }},
-    {"ScriptRap", [](CTaskConfig& t, const CString& v) { t.SetScriptRap(ReadStoredNumber(v)); }},
-    {"ScriptTypeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptTypeRap(ReadStoredNumber(v)); }},
-    {"ScriptModeRap", [](CTaskConfig& t, const CString& v) { t.SetScriptModeRap(ReadStoredNumber(v)); }},
-    {"ScriptName", [](CTaskConfig& t, const CString& v) { t.SetScriptName(v); }},
-    {"ScreenSaver", [](CTaskConfig& t, const CString& v) { t.SetScreenSaver(ReadStoredNumber(v)); }},
-};
 
 // Writes the task storage of nIdTask afresh, every element in its order.
 void WriteTaskStorage(IStorage* pStgTasks, unsigned int nIdTask, const std::vector<TaskElement>& elements) {
@@ -88,22 +56,6 @@ void DestroyTaskStorage(IStorage* pStgTasks, unsigned int nIdTask) {
   CheckStorageCall(pStgTasks->DestroyElement(AnsiToWide(name).c_str()));
 }
 
-bool ReadRecordValue(IStream* stream, const CString& name, CTaskConfig& task) {
-  if (name == "Freq") {
-    FREQUENCE freq = ReadFreqRecord(stream);
-    task.SetFreq(&freq);
-  } else if (name == "Hours") {
-    ne_pas_entre hours = ReadHoursRecord(stream);
-    task.SetHours(&hours);
-  } else if (name == "Week") {
-    semaine week = ReadWeekRecord(stream);
-    task.SetWeek(&week);
-  } else {
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask) {
@@ -122,71 +74,79 @@ void DeleteTask(unsigned int nIdTask) {
   session.Commit();
 }
 
-void ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
+StoreChange ModifyTask(unsigned int nIdTask, CTaskConfig& task) {
   SettingsSession session;
   const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   const std::vector<TaskElement> elements = TaskElements(task);
   // The task storage ends as a delete and a fresh write would leave it;
   // changing it in place writes only what differs.
+  StoreChange change{ChangeKind::kTaskValues, nIdTask};
   if (!TaskUpdatedInPlace(tasks.Get(), nIdTask, elements)) {
     DestroyTaskStorage(tasks.Get(), nIdTask);
     if (nIdTask == 0) nIdTask = GetNextFreeTaskId(tasks.Get());
     WriteTaskStorage(tasks.Get(), nIdTask, elements);
+    change = StoreChange{ChangeKind::kTaskSet, nIdTask};
   }
   session.Commit();
+  return change;
 }
 
-void ReadTask(unsigned int nIdTask, CTaskConfig& task) {
+TaskValues ReadTask(unsigned int nIdTask) {
   SettingsSession session;
   const ComPtr<IStorage> tasks = OpenStorageTasks(session.root());
   const ComPtr<IStorage> storage = OpenChildStorageIfPresent(tasks.Get(), TaskStorageName(nIdTask), kOpenReadOnly);
   if (!storage) ThrowGeneralFailure();
-  ReadTaskStorage(storage.Get(), task);
-}
-
-void ReadTaskStorage(IStorage* storage, CTaskConfig& task) {
-  ReadValueStreams(storage, [&](IStream* stream, const CString& name) { ReadTaskValue(stream, name, task); });
-}
-
-void ReadTaskValue(IStream* stream, const CString& name, CTaskConfig& task) {
-  if (ReadRecordValue(stream, name, task)) return;
-  const CString value = ReadStream(stream);
-  for (const TaskField& field : kTaskFields) {
-    if (name.View() != field.name) continue;
-    if (!(field.skip_empty && value.IsEmpty())) field.apply(task, value);
-    return;
-  }
+  return ReadTaskValues(storage.Get());
 }
 
 }  // namespace zrsched
 
 unsigned int ConfigInsertTask(CTaskConfig& task) {
-  return zrsched::RunStoreOperation([&] { return zrsched::WriteTask(task, 0); });
+  return zrsched::RunStoreOperation([&] {
+    zrsched::OperationCache cache;
+    cache.BeginChange();
+    const unsigned int nIdTask = zrsched::WriteTask(task, 0);
+    cache.EndChange({zrsched::ChangeKind::kTaskSet, nIdTask});
+    return nIdTask;
+  });
 }
 
 unsigned int ConfigModifyTask(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
-    zrsched::ModifyTask(nIdTask, task);
+    zrsched::OperationCache cache;
+    cache.BeginChange();
+    cache.EndChange(zrsched::ModifyTask(nIdTask, task));
     return zrsched::kStoreSuccess;
   });
 }
 
 unsigned int ConfigDeleteTask(unsigned int nIdTask) {
   return zrsched::RunStoreOperation([&] {
+    zrsched::OperationCache cache;
+    cache.BeginChange();
     zrsched::DeleteTask(nIdTask);
     zrsched::DeleteTaskLRI(nIdTask);
+    cache.EndChange({zrsched::ChangeKind::kTaskSet, nIdTask});
     return zrsched::kStoreSuccess;
   });
 }
 
 unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
+    zrsched::OperationCache cache;
     // Read into a copy: a read that fails halfway leaves the caller's task
     // as it was.
     CTaskConfig read = task;
-    zrsched::ReadTask(nIdTask, read);
+    if (const zrsched::TaskValues* kept = cache.KeptTask(nIdTask)) {
+      kept->ApplyTo(read);
+    } else {
+      zrsched::TaskValues values = zrsched::ReadTask(nIdTask);
+      values.ApplyTo(read);
+      cache.Keep(nIdTask, std::move(values));
+    }
     zrsched::ReadTaskLRI(nIdTask, read);
     task = read;
+    cache.EndRead();
     return zrsched::kStoreSuccess;
   });
 }

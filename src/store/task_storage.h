@@ -5,6 +5,8 @@
 // streams, and the sub-storages "Exclusions", "Spec_User" and "Script".
 
 #include "platform/structured_storage.h"
+#include "store/store_changes.h"
+#include "store/task_values.h"
 #include "zrsched/cstring.h"
 #include "zrsched/task_config.h"
 
@@ -19,16 +21,11 @@ unsigned int WriteTask(CTaskConfig& task, unsigned int nIdTask);
 void DeleteTask(unsigned int nIdTask);
 // Replaces the task storage of nIdTask (made when missing) by task; with
 // nIdTask 0 the task is written under the next free number. "Tasks" must
-// exist.
-void ModifyTask(unsigned int nIdTask, CTaskConfig& task);
-// Reads the task storage of nIdTask into task; the general failure when
+// exist. Answers what changed: the task's values, or the set of tasks when
+// the storage was made afresh.
+StoreChange ModifyTask(unsigned int nIdTask, CTaskConfig& task);
+// The values of the task storage of nIdTask; the general failure when
 // there is none.
-void ReadTask(unsigned int nIdTask, CTaskConfig& task);
-
-// Stores every value stream below storage, at any depth, into task.
-void ReadTaskStorage(IStorage* storage, CTaskConfig& task);
-// Stores the value of stream into the field that name stands for; a name
-// that stands for no field is ignored.
-void ReadTaskValue(IStream* stream, const CString& name, CTaskConfig& task);
+TaskValues ReadTask(unsigned int nIdTask);
 
 }  // namespace zrsched

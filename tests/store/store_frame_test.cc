@@ -77,7 +77,7 @@ TEST(StoreFrameTest, ElementOfAnotherKindIsAGeneralFailure) {
   StorageWithLockBytes storage;
   CTaskConfig task;
   EXPECT_EQ(RunStoreOperation([&] {
-              ReadTaskStorage(&storage, task);
+              ReadTaskValues(&storage).ApplyTo(task);
               return kStoreSuccess;
             }),
             1u);

@@ -15,6 +15,7 @@
 #include "store/last_run/lookup.h"
 #include "store/last_run/records.h"
 #include "store/last_run/recovery.h"
+#include "store/operation_cache.h"
 #include "store/store_frame.h"
 #include "zrsched/config_store.h"
 
@@ -205,7 +206,10 @@ void DeleteTaskLRI(unsigned int nIdTask) {
 
 unsigned int ConfigWriteTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
+    zrsched::OperationCache cache;
+    cache.BeginChange();
     zrsched::WriteTaskLRI(task, nIdTask);
+    cache.EndChange({zrsched::ChangeKind::kTaskValues, nIdTask});
     return zrsched::kStoreSuccess;
   });
 }

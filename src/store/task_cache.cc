@@ -1,0 +1,68 @@
+#include "store/task_cache.h"
+
+#include <utility>
+
+namespace zrsched {
+
+void TaskCache::Follow(const BoardView& view) {
+  const std::optional<std::vector<StoreChange>> changes =
+      view.instance == instance_ ? StoreChangesSince(view, seen_) : std::nullopt;
+  if (!view.settled || !changes) {
+    Clear();
+  } else {
+    for (const StoreChange& change : *changes) Forget(change);
+  }
+  Adopt(view);
+}
+
+void TaskCache::Adopt(const BoardView& view) {
+  instance_ = view.instance;
+  seen_ = view.published;
+}
+
+const TaskValues* TaskCache::Find(unsigned int task) const {
+  const auto found = tasks_.find(task);
+  return found == tasks_.end() ? nullptr : &found->second;
+}
+
+void TaskCache::Keep(unsigned int task, TaskValues values) {
+  // Any kept task makes room: the bound is far above the tasks a scheduler
+  // has, so which one matters little.
+  if (tasks_.size() >= kMostTasks && !tasks_.contains(task)) tasks_.erase(tasks_.begin());
+  tasks_.insert_or_assign(task, std::move(values));
+}
+
+const TaskList* TaskCache::List() const { return list_ ? &*list_ : nullptr; }
+
+void TaskCache::KeepList(TaskList list) { list_ = std::move(list); }
+
+void TaskCache::Clear() {
+  tasks_.clear();
+  list_.reset();
+}
+
+void TaskCache::Forget(const StoreChange& change) {
+  switch (change.kind) {
+    case ChangeKind::kTaskValues:
+      tasks_.erase(change.task);
+      return;
+    case ChangeKind::kTaskSet:
+      tasks_.erase(change.task);
+      list_.reset();
+      return;
+    case ChangeKind::kSchedulerSettings:
+      return;
+    case ChangeKind::kEverything:
+      Clear();
+      return;
+  }
+  Clear();
+}
+
+TaskCache& ProcessTaskCache() {
+  // Never destroyed: store calls may come from code that runs at exit.
+  static TaskCache& cache = *new TaskCache;
+  return cache;
+}
+
+}  // namespace zrsched
