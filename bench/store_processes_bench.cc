@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/task_cache.h"
 #include "store_fixtures.h"
 
 extern char** environ;
@@ -238,6 +239,8 @@ void BM_Store_ServicePass(benchmark::State& state) {
     benchmark::DoNotOptimize(StorePass());
   }
   state.counters["resident_mib"] = ResidentMiB();
+  state.counters["kept_bytes_per_task"] =
+      static_cast<double>(zrsched::ProcessTaskCache().Bytes()) / static_cast<double>(store.ids().size());
 }
 
 // The same pass on SQLite: every row in one transaction, each built into a

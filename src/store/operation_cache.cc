@@ -12,21 +12,21 @@ OperationCache::OperationCache() : cache_(ProcessTaskCache()), view_(ViewStoreCh
 
 bool OperationCache::MayAnswer() {
   if (!view_.settled) return false;
-  if (!settings_free_) settings_free_ = FileFreeToOpenAlone(ToHostPath(g_szZEDORIR));
+  if (!settings_free_) settings_free_ = FileFreeToOpenAlone(ToHostPath(g_szZEDORIR), view_.settings);
   return *settings_free_;
 }
 
-const TaskValues* OperationCache::KeptTask(unsigned int task) {
-  const TaskValues* kept = cache_.Find(task);
+const KeptTask* OperationCache::FindTask(unsigned int task) {
+  const KeptTask* kept = cache_.Find(task);
   return kept && MayAnswer() ? kept : nullptr;
 }
 
-const TaskList* OperationCache::KeptList() {
+const TaskList* OperationCache::FindList() {
   const TaskList* kept = cache_.List();
   return kept && MayAnswer() ? kept : nullptr;
 }
 
-void OperationCache::Keep(unsigned int task, TaskValues values) { cache_.Keep(task, std::move(values)); }
+void OperationCache::Keep(unsigned int task, KeptTask kept) { cache_.Keep(task, std::move(kept)); }
 
 void OperationCache::KeepList(TaskList list) { cache_.KeepList(std::move(list)); }
 

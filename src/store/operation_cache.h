@@ -21,9 +21,9 @@ class OperationCache {
   OperationCache& operator=(const OperationCache&) = delete;
 
   // What the process keeps, when it may answer; none otherwise.
-  const TaskValues* KeptTask(unsigned int task);
-  const TaskList* KeptList();
-  void Keep(unsigned int task, TaskValues values);
+  const KeptTask* FindTask(unsigned int task);
+  const TaskList* FindList();
+  void Keep(unsigned int task, KeptTask kept);
   void KeepList(TaskList list);
 
   // Ends a read that succeeded.

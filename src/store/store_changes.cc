@@ -96,8 +96,10 @@ void CloseStoreChanges() {
 BoardView ViewStoreChanges() {
   const Board* board = SetUpBoard();
   if (!board) return {};
+  const FileStates now = StatesNow();
   return BoardView{board->instance, board->published,
-                   board->begun == board->published && ShowsPublishedStates(*board, StatesNow())};
+                   board->begun == board->published && ShowsPublishedStates(*board, now),
+                   now.settings.value_or(FileState{})};
 }
 
 std::optional<std::vector<StoreChange>> StoreChangesSince(const BoardView& view, uint64_t seen) {
@@ -129,7 +131,7 @@ BoardView PublishStoreChange(StoreChange change) {
   board->published = board->begun;
   board->ring[board->published % kRingSize] =
       RingEntry{board->published, static_cast<uint64_t>(change.kind), change.task};
-  return BoardView{board->instance, board->published, board->states_known != 0};
+  return BoardView{board->instance, board->published, board->states_known != 0, board->settings};
 }
 
 }  // namespace zrsched

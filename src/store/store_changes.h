@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/whole_file.h"
+
 namespace zrsched {
 
 enum class ChangeKind : uint64_t {
@@ -39,6 +41,7 @@ struct BoardView {
   // Whether the files are as the last published change left them, and no
   // change is begun and unpublished.
   bool settled = false;
+  FileState settings;  // as the settings file showed when looked at
 };
 
 // Maps the board; until then, and when it cannot be mapped, every view is

@@ -17,6 +17,19 @@
 
 namespace zrsched {
 
+// A task as a read gave it: the values of its storage and, when the
+// last-run file gave one, its last run.
+struct KeptTask {
+  TaskValues values;
+  struct LastRun {
+    CTime time;
+    int32_t value;
+  };
+  std::optional<LastRun> last_run;
+
+  void ApplyTo(CTaskConfig& task) const;
+};
+
 struct TaskList {
   bool any_storage = false;  // whether "Tasks" holds any storage at all
   std::vector<LONG> numbers;
@@ -36,17 +49,19 @@ class TaskCache {
   // files afresh.
   void Adopt(const BoardView& view);
 
-  const TaskValues* Find(unsigned int task) const;
-  void Keep(unsigned int task, TaskValues values);
+  const KeptTask* Find(unsigned int task) const;
+  void Keep(unsigned int task, KeptTask kept);
   const TaskList* List() const;
   void KeepList(TaskList list);
 
   void Clear();
+  // About what the kept tasks take in memory.
+  size_t Bytes() const;
 
  private:
   void Forget(const StoreChange& change);
 
-  std::unordered_map<unsigned int, TaskValues> tasks_;
+  std::unordered_map<unsigned int, KeptTask> tasks_;
   std::optional<TaskList> list_;
   uint64_t instance_ = 0;
   uint64_t seen_ = 0;

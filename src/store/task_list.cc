@@ -45,7 +45,7 @@ LONG* ConfigGetAllTaskIDs() {
   LONG* list = nullptr;
   zrsched::RunStoreOperation([&] {
     zrsched::OperationCache cache;
-    if (const zrsched::TaskList* kept = cache.KeptList()) {
+    if (const zrsched::TaskList* kept = cache.FindList()) {
       if (kept->any_storage) list = zrsched::NewTaskIdList(kept->numbers);
       return zrsched::kStoreSuccess;
     }

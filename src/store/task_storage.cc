@@ -134,18 +134,18 @@ unsigned int ConfigDeleteTask(unsigned int nIdTask) {
 unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
     zrsched::OperationCache cache;
+    if (const zrsched::KeptTask* kept = cache.FindTask(nIdTask)) {
+      kept->ApplyTo(task);
+      return zrsched::kStoreSuccess;
+    }
     // Read into a copy: a read that fails halfway leaves the caller's task
     // as it was.
     CTaskConfig read = task;
-    if (const zrsched::TaskValues* kept = cache.KeptTask(nIdTask)) {
-      kept->ApplyTo(read);
-    } else {
-      zrsched::TaskValues values = zrsched::ReadTask(nIdTask);
-      values.ApplyTo(read);
-      cache.Keep(nIdTask, std::move(values));
-    }
-    zrsched::ReadTaskLRI(nIdTask, read);
+    zrsched::KeptTask kept{zrsched::ReadTask(nIdTask), std::nullopt};
+    kept.values.ApplyTo(read);
+    if (zrsched::ReadTaskLRI(nIdTask, read)) kept.last_run = {read.LastRunTime, read.LastRunValue};
     task = read;
+    cache.Keep(nIdTask, std::move(kept));
     cache.EndRead();
     return zrsched::kStoreSuccess;
   });

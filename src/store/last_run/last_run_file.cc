@@ -160,7 +160,7 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask) {
   }
 }
 
-void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
+bool ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
   const std::string path = LastRunPath();
   LastRunJournal journal;
   LastRunContents contents;
@@ -169,7 +169,7 @@ void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
     record = FirstRecordIn(contents.bytes, nIdTask);
   } else if (FindRecordOf(nIdTask, &record) != FileOutcome::kDone) {
     // A file that may not be opened is, to a reader, no file at all.
-    return;
+    return false;
   }
   if (record) {
     task.LastRunTime = record->LastRunTime;
@@ -178,6 +178,7 @@ void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task) {
     task.LastRunTime = NeverRunTime();
     task.LastRunValue = kNoLastRunValue;
   }
+  return true;
 }
 
 void DeleteTaskLRI(unsigned int nIdTask) {

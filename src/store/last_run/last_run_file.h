@@ -28,8 +28,8 @@ struct LastRunRecord {
 void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask);
 // Sets task's two last-run members from the first record of nIdTask, or to
 // the never-run time and -1 when there is none. Without a file, task is
-// left as it is.
-void ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task);
+// left as it is and the answer is false.
+bool ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task);
 // Removes every record of nIdTask, rewriting the file. Without a file,
 // nothing happens.
 void DeleteTaskLRI(unsigned int nIdTask);

@@ -24,7 +24,7 @@ namespace zrsched::cfb {
 class PageCache {
  public:
   // At most this many bytes of copies per cache.
-  static constexpr size_t kBoundBytes = size_t{32} << 20;
+  static constexpr size_t kBoundBytes = size_t{16} << 20;
 
   PageCache() = default;
   explicit PageCache(uint32_t page_size) : page_size_(page_size), limit_(kBoundBytes / page_size) {}
