@@ -169,26 +169,25 @@ void BM_Sqlite_WriteTaskLRI(benchmark::State& state) {
   }
 }
 
-// What a read pays before it reads a byte, while the settings file is
-// opened and locked for each call and a file changed or replaced by another
-// program must be seen: open, lock, a look at the descriptor and at the
-// path, close; then a look at the last-run file and at its journal. A floor
-// to compare the warm read with.
+// What a read answered from what the process keeps pays to know that it
+// still holds, so that a program that changed or replaced either file
+// without the library, or holds the settings file, is seen: a look at each
+// file's path, and a lock on the settings file, through a descriptor kept
+// open, taken and let go. A floor to compare the warm read with.
 void BM_Floor_PerCallChecks(benchmark::State& state) {
   StoreWithTasks& store = Store(10);
   const std::string settings = (store.root() / "Config" / "ZrSched.par").string();
   const std::string last_run = (store.root() / "Config" / "LastRun.dat").string();
-  const std::string journal = zrsched::JournalPath(last_run);
+  const int fd = open(settings.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) state.SkipWithError("open failed");
   struct stat status;
   for (auto _ : state) {
-    const int fd = open(settings.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0 || flock(fd, LOCK_EX | LOCK_NB) != 0) state.SkipWithError("open failed");
-    fstat(fd, &status);
-    stat(settings.c_str(), &status);
-    close(fd);
-    stat(last_run.c_str(), &status);
-    if (open(journal.c_str(), O_RDWR | O_CLOEXEC) >= 0) state.SkipWithError("a journal is left");
+    lstat(settings.c_str(), &status);
+    lstat(last_run.c_str(), &status);
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) state.SkipWithError("the file is held");
+    flock(fd, LOCK_UN);
   }
+  close(fd);
 }
 BENCHMARK(BM_Floor_PerCallChecks)->Unit(benchmark::kMicrosecond);
 
