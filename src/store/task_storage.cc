@@ -134,19 +134,19 @@ unsigned int ConfigDeleteTask(unsigned int nIdTask) {
 unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task) {
   return zrsched::RunStoreOperation([&] {
     zrsched::OperationCache cache;
-    if (const zrsched::KeptTask* kept = cache.FindTask(nIdTask)) {
-      kept->ApplyTo(task);
-      return zrsched::kStoreSuccess;
-    }
     // Read into a copy: a read that fails halfway leaves the caller's task
     // as it was.
     CTaskConfig read = task;
-    zrsched::KeptTask kept{zrsched::ReadTask(nIdTask), std::nullopt};
-    kept.values.ApplyTo(read);
-    if (zrsched::ReadTaskLRI(nIdTask, read)) kept.last_run = {read.LastRunTime, read.LastRunValue};
-    task = read;
-    cache.Keep(nIdTask, std::move(kept));
-    cache.EndRead();
+    if (const zrsched::KeptTask* kept = cache.FindTask(nIdTask)) {
+      kept->ApplyTo(read);
+    } else {
+      zrsched::KeptTask fresh{zrsched::ReadTask(nIdTask), std::nullopt};
+      fresh.values.ApplyTo(read);
+      if (zrsched::ReadTaskLRI(nIdTask, read)) fresh.last_run = {read.LastRunTime, read.LastRunValue};
+      cache.Keep(nIdTask, std::move(fresh));
+      cache.EndRead();
+    }
+    task = std::move(read);
     return zrsched::kStoreSuccess;
   });
 }
