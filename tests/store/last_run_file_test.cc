@@ -293,13 +293,11 @@ TEST_F(LastRunFileTest, FailingReadOfAnOpenedFileIsAFailure) {
 }
 
 TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed) {
-  Write(1, 10, 1);
-  Write(2, 20, 2);
   const std::filesystem::path leftover = LastRunPath().string() + ".new";
   const std::filesystem::path victim = root_ / "victim";
   WriteFileBytes(victim, "keep");
   std::filesystem::create_symlink(victim, leftover);
-  ASSERT_EQ(Delete(1), 0u);  // a rewrite
+  Write(2, 20, 2);  // the file is made through its replacement
   EXPECT_EQ(ReadFileBytes(victim), "keep");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
   EXPECT_EQ(File(), Record(2, 20, 2));
@@ -646,7 +644,7 @@ TEST_F(LastRunFileTest, EntryAfterTheStampIsMadeByTheNextReader) {
   ASSERT_EQ(StateOfFile(path, &state), FileOutcome::kDone);
   LastRunJournal journal;
   ASSERT_EQ(journal.Open(path), FileOutcome::kDone);
-  ASSERT_EQ(journal.Append({state.device, state.inode, 0, false, Record(5, 50, 1), Record(5, 55, 5)}),
+  ASSERT_EQ(journal.Append(EntryFor(state, EntryKind::kUpdate, 0, Record(5, 50, 1), Record(5, 55, 5))),
             FileOutcome::kDone);
   CTaskConfig task;
   ASSERT_EQ(Read(5, task), 0u);

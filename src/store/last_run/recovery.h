@@ -2,12 +2,14 @@
 
 // Completing the last-run file's journal, which every access to the file
 // does first, under the read/write mutex. Each record the live entries
-// change must hold the value the last of them gave it. A record that holds
-// another value the journal knows for it (byte by byte, as a write cut
-// short or a sector lost in a power cut leaves it), or a cut or missing
-// record the journal appended, is written again; a record that holds
+// change must hold the value the last of them gave it, and the file must
+// end where the last removal (or a later append) made it end. A record
+// that holds another value the journal knows for it (byte by byte, as a
+// write cut short or a sector lost in a power cut leaves it), or a cut or
+// missing record where the file was shorter once, is written again;
+// records the journal removed are cut off the end. A record that holds
 // anything else was changed by another program since and is left as it
-// is. Once anything was written again, or left, the file is synced and the
+// is, as is a file that names another birth time than the entries. Once anything was written again, or left, the file is synced and the
 // journal removed, so that no entry is ever applied over a later change.
 // A reader whose file is still as the journal's stamp says (see
 // journal.h) knows that every entry holds without reading it; a file that
