@@ -1,9 +1,11 @@
 #include "store/last_run/journal.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/group_access.h"
 #include "store/last_run/little_endian.h"

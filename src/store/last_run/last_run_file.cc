@@ -93,19 +93,18 @@ JournalEntry ChangeFor(const std::string& path, LastRunContents& contents, unsig
 }
 
 // Brings the process's copy of the file along with the change just made,
-// the file now being in state after; a copy that cannot follow (or a
-// removal) is taken again from the file's bytes, when they were read. The
-// change is made whatever becomes of the copy: one left behind for want
-// of memory no longer matches the file and is not used.
+// the file now being in state after; a copy that cannot follow is taken
+// again from the file's bytes, when they were read. The change is made
+// whatever becomes of the copy: one left behind for want of memory no
+// longer matches the file and is not used.
 void FollowChange(const std::string& path, const LastRunContents& contents, const JournalEntry& change,
                   const FileState& after) {
   try {
-    if (change.kind != EntryKind::kRemoval &&
-        FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes,
-                            DecodeRecords(change.new_bytes).front())) {
+    const LastRunRecord record = DecodeRecords(change.new_bytes).front();
+    if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
       return;
     }
-    if (contents.read) KeepLastRunCopy(path, after, false, DecodeRecords(Changed(contents.bytes, change)));
+    KeepLastRunCopy(path, after, false, DecodeRecords(Changed(contents.bytes, change)));
   } catch (const std::bad_alloc&) {
   }
 }
@@ -212,10 +211,10 @@ void DeleteTaskLRI(unsigned int nIdTask) {
   CheckFileCall(ReadLastRunBytes(&contents));
   const std::optional<JournalEntry> removal = RemovalOf(contents.bytes, contents.state, nIdTask);
   if (!removal) return;
+  // The process's copy of the file, no longer in the state it was taken
+  // in, is left to be taken again by the next reader that needs it.
   if (contents.writable) {
-    if (const std::optional<FileState> after = WriteInPlace(contents.file, journal_state, journal, *removal)) {
-      FollowChange(path, contents, *removal, *after);
-    }
+    WriteInPlace(contents.file, journal_state, journal, *removal);
     return;
   }
   // Windows replaces no file that is still open.
