@@ -527,6 +527,15 @@ TEST_F(LastRunFileTest, FullDiskPassesOverTheAppendTheFileCannotTake) {
   disk.Free();
   ASSERT_EQ(Read(500, task = RunAt(1, 1)), 0u);
   EXPECT_EQ(task.LastRunValue, -1);
+
+  // So does a delete: the records it would move stay as they were.
+  const std::string before_delete = File();
+  disk.Fill();
+  EXPECT_EQ(Delete(3), 1u);
+  disk.Free();
+  ASSERT_EQ(Read(3, task = RunAt(1, 1)), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 3);
+  EXPECT_EQ(File(), before_delete);
 }
 
 // A writer or deleter killed just before any of its file calls, or
