@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boot_identity.h"
 #include "platform/group_access.h"
 #include "platform/random_access_file.h"
 #include "platform/whole_file.h"
@@ -214,7 +215,14 @@ void DeleteTaskLRI(unsigned int nIdTask) {
   // The process's copy of the file, no longer in the state it was taken
   // in, is left to be taken again by the next reader that needs it.
   if (contents.writable) {
-    WriteInPlace(contents.file, journal_state, journal, *removal);
+    // Where the system tells no boot identity, no stamp spares later
+    // accesses checking every byte the removal moved: the file, once it
+    // holds the removal, is synced and the journal dropped (either may
+    // fail: the journal then stays, and holds).
+    if (WriteInPlace(contents.file, journal_state, journal, *removal) && !ThisBoot() &&
+        contents.file.SyncData() == FileOutcome::kDone) {
+      journal.Remove();
+    }
     return;
   }
   // Windows replaces no file that is still open.
