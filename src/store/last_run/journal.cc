@@ -85,7 +85,8 @@ std::string EncodeRemovalBytes(const JournalEntry& entry, RemovalPlace* place) {
 // How many bytes the removal has, none when its place cannot be right.
 std::optional<size_t> RemovalSize(const RemovalPlace& place) {
   const size_t old_whole = (place.new_size / kRecordBytes + place.removed) * kRecordBytes;
-  if (place.new_size % kRecordBytes != 0 || place.old_size < old_whole || place.old_size - old_whole >= kRecordBytes) {
+  if (place.new_size % kRecordBytes != 0 || place.old_size > kLargestLastRunFile || place.old_size < old_whole ||
+      place.old_size - old_whole >= kRecordBytes) {
     return std::nullopt;
   }
   return place.new_size + size_t{place.removed} * kRemovedBytes + (place.old_size - old_whole);

@@ -43,6 +43,11 @@
 namespace zrsched {
 
 inline constexpr size_t kLastRunRecordBytes = 12;
+// The largest last-run file: a record per task of far more tasks than a
+// scheduler holds. A larger one is damaged, or not the scheduler's, and
+// is refused rather than read under the read/write mutex; a journal's
+// removal of more bytes is not whole.
+inline constexpr uint64_t kLargestLastRunFile = uint64_t{12} << 20;
 inline constexpr size_t kJournalSlots = 64;
 
 enum class EntryKind {

@@ -40,11 +40,6 @@ struct LastRunContents {
   std::string bytes;
 };
 
-// The largest last-run file: a record per task of far more tasks than a
-// scheduler holds. A larger one is damaged, or not the scheduler's, and
-// is refused rather than read under the read/write mutex.
-inline constexpr uint64_t kLargestLastRunFile = uint64_t{12} << 20;
-
 // Opens the file at path, for reading and writing, or for reading only
 // when it may not be written and that will do; kMissing when there is
 // none.
