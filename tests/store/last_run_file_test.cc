@@ -664,7 +664,8 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
        {{"every change lost", r1 + r2 + r3 + r4 + r5},
         {"the delete half made, the file not cut", r1 + r3_new + r3_new + r4 + r5},
         {"the delete made but not its cut", r1 + r3_new + r4 + r5 + r5},
-        {"a moved record torn, the appended one cut", r1 + r3_new.substr(0, 6) + r2.substr(6) + r4 + r5 + r6.substr(0, 5)},
+        {"a moved record torn, the appended one cut",
+         r1 + r3_new.substr(0, 6) + r2.substr(6) + r4 + r5 + r6.substr(0, 5)},
         {"the delete made, every later change lost", r1 + r3_new + r4 + r5}}},
   };
   for (const Run& run : runs) {

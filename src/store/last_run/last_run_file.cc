@@ -120,12 +120,13 @@ FileOutcome MakeChange(const RandomAccessFile& file, const JournalEntry& change)
 }
 
 // Makes the change once the journal holds it durably: in the file, in
-// place (a removal moves the records after it up and cuts the file), then stamping the journal with the file's state, also answered
-// (none when it could not be told or nothing was written). From the
-// journal's sync on, the change is made whatever becomes of the file: the
-// next access writes into the file what it lacks. A journal behind the
-// file takes the change alone, after the entries the file lacks. A full
-// journal starts again once the file is synced.
+// place (a removal moves the records after it up and cuts the file), then
+// stamping the journal with the file's state, also answered (none when it
+// could not be told or nothing was written). From the journal's sync on,
+// the change is made whatever becomes of the file: the next access writes
+// into the file what it lacks. A journal behind the file takes the change
+// alone, after the entries the file lacks. A full journal starts again
+// once the file is synced.
 std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState journal_state,
                                       LastRunJournal& journal, const JournalEntry& change) {
   if (change.old_bytes == change.new_bytes) return std::nullopt;

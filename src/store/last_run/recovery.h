@@ -9,8 +9,9 @@
 // missing record where the file was shorter once, is written again;
 // records the journal removed are cut off the end. A record that holds
 // anything else was changed by another program since and is left as it
-// is, as is a file that names another birth time than the entries. Once anything was written again, or left, the file is synced and the
-// journal removed, so that no entry is ever applied over a later change.
+// is, as is a file born at another time than the entries name. Once
+// anything was written again, or left, the file is synced and the journal
+// removed, so that no entry is ever applied over a later change.
 // A reader whose file is still as the journal's stamp says (see
 // journal.h) knows that every entry holds without reading it; a file that
 // is no longer so, in the boot of the stamp, was changed by another
