@@ -33,6 +33,8 @@ class RandomAccessFile {
   // Sets bytes to the size bytes at offset, fewer where the file ends.
   FileOutcome ReadAt(uint64_t offset, size_t size, std::string* bytes) const;
   FileOutcome WriteAt(uint64_t offset, std::string_view bytes) const;
+  // Cuts the file to size bytes (or lengthens it with zeros).
+  FileOutcome SetSize(uint64_t size) const;
   // Makes what was written durable, with what reading it back needs.
   FileOutcome SyncData() const;
   FileOutcome State(FileState* state) const;

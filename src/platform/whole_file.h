@@ -24,10 +24,13 @@ enum class FileOutcome {
   kNameTaken,     // another file already has the name asked for
 };
 
-// Who the file is and when it last changed.
+// Who the file is and when it last changed. The birth time tells apart
+// two files given the same inode number one after the other; it is 0
+// where the file system does not keep it.
 struct FileState {
   uint64_t device = 0, inode = 0, size = 0;
   int64_t modified_ns = 0, changed_ns = 0;
+  int64_t born_ns = 0;
   bool operator==(const FileState&) const = default;
 };
 

@@ -75,16 +75,25 @@ class LastRunFileTest : public testing::StoreTest {
     Write(5, 55, 5);
     PutBack(Record(5, 50, 1));
   }
-  // Writes the journal's entries again as a file on another device would
-  // have had them written.
-  void MoveJournalToAnotherDevice() {
+  // How the journal's entries may be found after a restart.
+  enum class JournalForm {
+    kAsWritten,
+    kAnotherDevice,    // the file presented under another device number
+    kWithoutBirthTime  // written by a version that kept no birth time, and another device number
+  };
+  // Writes the journal's entries again in that form, if there is one.
+  void RewriteJournal(JournalForm form) {
     LastRunJournal journal;
-    ASSERT_EQ(journal.Open(ToHostPath(g_sLastRunDat)), FileOutcome::kDone);
+    const FileOutcome opened = journal.Open(ToHostPath(g_sLastRunDat));
+    if (opened == FileOutcome::kMissing) return;
+    ASSERT_EQ(opened, FileOutcome::kDone);
+    ASSERT_EQ(journal.ReadRemovals(), FileOutcome::kDone);
     std::vector<JournalEntry> entries = journal.entries();
     ASSERT_EQ(journal.Remove(), FileOutcome::kDone);
     ASSERT_EQ(journal.Create(ToHostPath(g_sLastRunDat)), FileOutcome::kDone);
     for (JournalEntry& entry : entries) {
-      entry.device ^= 0x10000;
+      if (form != JournalForm::kAsWritten) entry.device ^= 0x10000;
+      if (form == JournalForm::kWithoutBirthTime) entry.born_ns = 0;
       ASSERT_EQ(journal.Append(entry), FileOutcome::kDone);
     }
   }
@@ -141,6 +150,28 @@ TEST_F(LastRunFileTest, DuplicateRecordsUseTheFirstAndDeleteRemovesAll) {
   ASSERT_EQ(ConfigInsertTask(task), 1u);
   EXPECT_EQ(ConfigDeleteTask(5), 0u);
   EXPECT_EQ(File(), Record(7, 70, 7));
+}
+
+// A delete takes the task's records out of the file itself, the records
+// after them moved up in their order (peers read the file front to back),
+// and a cut record at the end dropped; readers of the file see it at once.
+TEST_F(LastRunFileTest, DeleteMovesTheLaterRecordsUpInPlace) {
+  WriteFileBytes(LastRunPath(), Record(1, 10, 1) + Record(5, 50, 5) + Record(2, 20, 2) + Record(5, 51, 5) +
+                                    Record(3, 30, 3) + "cut");
+  FileState before, after;
+  ASSERT_EQ(StateOfFile(LastRunPath().string(), &before), FileOutcome::kDone);
+  CTaskConfig task;
+  ASSERT_EQ(Read(3, task), 0u);  // the process keeps a copy of the records
+  ASSERT_EQ(Delete(5), 0u);
+  EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2) + Record(3, 30, 3));
+  ASSERT_EQ(StateOfFile(LastRunPath().string(), &after), FileOutcome::kDone);
+  EXPECT_EQ(after.inode, before.inode);
+  for (const auto& [id, time] : std::map<unsigned int, int>{{1, 10}, {2, 20}, {3, 30}, {5, 0}}) {
+    ASSERT_EQ(Read(id, task = RunAt(1, 1)), 0u);
+    EXPECT_EQ(task.LastRunTime.GetTime(), time == 0 ? CTaskConfig().LastRunTime.GetTime() : time) << id;
+  }
+  Write(5, 55, 5);
+  EXPECT_EQ(File(), Record(1, 10, 1) + Record(2, 20, 2) + Record(3, 30, 3) + Record(5, 55, 5));
 }
 
 TEST_F(LastRunFileTest, ReadWithoutRecordSetsNeverRunAndWithoutFileChangesNothing) {
@@ -293,13 +324,11 @@ TEST_F(LastRunFileTest, FailingReadOfAnOpenedFileIsAFailure) {
 }
 
 TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed) {
-  Write(1, 10, 1);
-  Write(2, 20, 2);
   const std::filesystem::path leftover = LastRunPath().string() + ".new";
   const std::filesystem::path victim = root_ / "victim";
   WriteFileBytes(victim, "keep");
   std::filesystem::create_symlink(victim, leftover);
-  ASSERT_EQ(Delete(1), 0u);  // a rewrite
+  Write(2, 20, 2);  // the file is made through its replacement
   EXPECT_EQ(ReadFileBytes(victim), "keep");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(leftover)));
   EXPECT_EQ(File(), Record(2, 20, 2));
@@ -308,35 +337,50 @@ TEST_F(LastRunFileTest, ReplacementLeftByAKilledWriterIsRemovedAndNeverFollowed)
 // A backup of the file copied back, over it or after removing it (the new
 // file may then be given the old one's inode number), is another program's
 // change since the journal's last entry: the next reader keeps the backup
-// and drops the journal rather than rolling the file forward.
+// and drops the journal rather than rolling the file forward. After a
+// restart only what was synced tells: a new file is told apart by its
+// birth time (or inode), but a backup copied over the file itself keeps
+// both, and holding values the journal knows, it is rolled forward.
 TEST_F(LastRunFileTest, BackupRestoredOverTheFileIsKeptNotRolledForward) {
   const struct {
     const char* restore;
     std::function<void(const std::string&)> put;
+    bool new_file;
   } restores[] = {
-      {"copied over the file", [&](const std::string& bytes) { WriteFileBytes(LastRunPath(), bytes); }},
+      {"copied over the file", [&](const std::string& bytes) { WriteFileBytes(LastRunPath(), bytes); }, false},
       {"removed, then copied back under the same inode number",
        [&](const std::string& bytes) {
          if (!ReplaceKeepingTheInodeNumber(LastRunPath().string(), bytes)) WriteFileBytes(LastRunPath(), bytes);
-       }},
+       },
+       true},
   };
   for (const auto& r : restores) {
-    std::filesystem::remove(JournalPath());
-    WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
-    Write(5, 51, 1);
-    const std::string backup = File();
-    Write(5, 55, 5);
-    Write(6, 66, 6);
-    // Past the tick of the file's time stamps, as any later copy is.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    r.put(backup);
-    CTaskConfig task;
-    ASSERT_EQ(Read(5, task), 0u) << r.restore;
-    EXPECT_EQ(task.LastRunTime.GetTime(), 51) << r.restore;
-    EXPECT_EQ(File(), backup) << r.restore;
-    EXPECT_FALSE(std::filesystem::exists(JournalPath())) << r.restore;
-    Write(6, 67, 7);
-    EXPECT_EQ(File(), Record(5, 51, 1) + Record(6, 67, 7)) << r.restore;
+    for (const bool restart : {false, true}) {
+      const std::string where = std::string(r.restore) + (restart ? ", after a restart" : "");
+      std::filesystem::remove(JournalPath());
+      WriteFileBytes(LastRunPath(), Record(5, 50, 1) + Record(6, 60, 2));
+      Write(5, 51, 1);
+      const std::string backup = File();
+      Write(5, 55, 5);
+      Write(6, 66, 6);
+      const std::string rolled_forward = File();
+      FileState before;
+      ASSERT_EQ(StateOfFile(LastRunPath().string(), &before), FileOutcome::kDone);
+      if (restart) PretendRestartForTesting();
+      // Past the tick of the file's time stamps, as any later copy is.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      r.put(backup);
+      FileState restored;
+      ASSERT_EQ(StateOfFile(LastRunPath().string(), &restored), FileOutcome::kDone);
+      const bool told_apart = !restart || restored.inode != before.inode ||
+                              (r.new_file && restored.born_ns != 0 && restored.born_ns != before.born_ns);
+      CTaskConfig task;
+      ASSERT_EQ(Read(5, task), 0u) << where;
+      EXPECT_EQ(task.LastRunTime.GetTime(), told_apart ? 51 : 55) << where;
+      EXPECT_EQ(File(), told_apart ? backup : rolled_forward) << where;
+      EXPECT_FALSE(std::filesystem::exists(JournalPath())) << where;
+      EXPECT_TRUE(told_apart || !r.new_file) << where << ": the file system keeps no birth time";
+    }
   }
 }
 
@@ -483,22 +527,35 @@ TEST_F(LastRunFileTest, FullDiskPassesOverTheAppendTheFileCannotTake) {
   disk.Free();
   ASSERT_EQ(Read(500, task = RunAt(1, 1)), 0u);
   EXPECT_EQ(task.LastRunValue, -1);
+
+  // So does a delete: the records it would move stay as they were.
+  const std::string before_delete = File();
+  disk.Fill();
+  EXPECT_EQ(Delete(3), 1u);
+  disk.Free();
+  ASSERT_EQ(Read(3, task = RunAt(1, 1)), 0u);
+  EXPECT_EQ(task.LastRunTime.GetTime(), 3);
+  EXPECT_EQ(File(), before_delete);
 }
 
-// A writer killed just before any of its file calls, or half-way through
-// one, leaves to the next reader the old record or the new one, and every
-// other record as it was.
+// A writer or deleter killed just before any of its file calls, or
+// half-way through one, leaves to the next reader the old records or the
+// new ones, and every other record as it was.
 TEST_F(LastRunFileTest, WriterKilledAtAnyFileCallLeavesTheOldOrTheNewRecord) {
   struct Case {
     const char* write;
     unsigned int id;
     int journal_entries_before;  // writes made first
+    bool deletes = false;
   };
   const Case cases[] = {
       {"update", 2, 0},
       {"append", 7, 0},
       {"update after another", 2, 1},
       {"update into a full journal", 2, static_cast<int>(kJournalSlots)},
+      {"delete", 1, 0, true},
+      {"delete after another write", 2, 1, true},
+      {"delete into a full journal", 1, static_cast<int>(kJournalSlots), true},
   };
   for (const Case& c : cases) {
     const auto set_up = [&] {
@@ -508,7 +565,11 @@ TEST_F(LastRunFileTest, WriterKilledAtAnyFileCallLeavesTheOldOrTheNewRecord) {
     };
     set_up();
     const std::string before = File();
-    Write(c.id, 99, 9);
+    const auto change = [&] {
+      CTaskConfig task = RunAt(99, 9);
+      return c.deletes ? Delete(c.id) : ConfigWriteTaskLRI(c.id, task);
+    };
+    ASSERT_EQ(change(), 0u) << c.write;
     const std::string after = File();
     for (const bool half_way : {false, true}) {
       for (long call = 1;; ++call) {
@@ -518,8 +579,7 @@ TEST_F(LastRunFileTest, WriterKilledAtAnyFileCallLeavesTheOldOrTheNewRecord) {
         if (child == 0) {
           // Every call from this one fails: nothing more reaches the files.
           files::InjectFault({call, EIO, half_way, true});
-          CTaskConfig task = RunAt(99, 9);
-          ConfigWriteTaskLRI(c.id, task);
+          change();
           _exit(files::FaultFired() ? 1 : 0);
         }
         int status = 0;
@@ -562,47 +622,78 @@ TEST_F(LastRunFileTest, JournalLeftBehindIsCompletedByTheNextReadWriteAndDelete)
 }
 
 // After a power cut the file may have lost any change made since it was
-// last synced, or kept part of one; the journal gives them back.
+// last synced, or kept part of one; the journal gives them back. A delete
+// moves records up and cuts the file: any of its writes, and the cut, may
+// be lost.
 TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
-  const std::string synced = Record(1, 10, 1) + Record(2, 20, 2) + Record(3, 30, 3);
-  const std::string final = Record(1, 11, 1) + Record(2, 22, 2) + Record(3, 30, 3) + Record(4, 44, 4);
-  struct Case {
+  struct Cut {
     const char* cut;
     std::string left;
   };
-  const Case cases[] = {
-      {"every change lost", synced},
-      {"a record half written, the appended one cut",
-       Record(1, 11, 1).substr(0, 6) + synced.substr(6, 18) + Record(3, 30, 3) + Record(4, 44, 4).substr(0, 5)},
-      {"an earlier value of a record changed twice", Record(1, 10, 1) + Record(2, 21, 2) + Record(3, 30, 3)},
+  struct Run {
+    const char* changes;
+    std::string synced;
+    std::function<void()> make;
+    std::string final;
+    std::vector<Cut> cuts;
   };
-  for (const Case& c : cases) {
-    // After the restart the file may be presented under another device
-    // number (partitions numbered anew, device mapper, btrfs).
-    for (const bool other_device : {false, true}) {
-      const std::string where = std::string(c.cut) + (other_device ? ", another device number" : "");
-      std::filesystem::remove(JournalPath());
-      WriteFileBytes(LastRunPath(), synced);
-      Write(1, 11, 1);
-      Write(2, 21, 2);
-      Write(2, 22, 2);
-      Write(4, 44, 4);
-      ASSERT_EQ(File(), final);
-      std::filesystem::resize_file(LastRunPath(), c.left.size());
-      PutBack(c.left);
-      if (other_device) MoveJournalToAnotherDevice();
-      CTaskConfig task;
-      ASSERT_EQ(Read(3, task), 0u) << where;
-      EXPECT_EQ(File(), final) << where;
-      EXPECT_FALSE(std::filesystem::exists(JournalPath())) << where;
+  const std::string r1 = Record(1, 10, 1), r2 = Record(2, 20, 2), r3 = Record(3, 30, 3), r4 = Record(4, 40, 4),
+                    r5 = Record(5, 50, 5);
+  const std::string r3_new = Record(3, 33, 3), r6 = Record(6, 66, 6);
+  const Run runs[] = {
+      {"updates and an append", r1 + r2 + r3,
+       [&] {
+         Write(1, 11, 1);
+         Write(2, 21, 2);
+         Write(2, 22, 2);
+         Write(4, 44, 4);
+       },
+       Record(1, 11, 1) + Record(2, 22, 2) + r3 + Record(4, 44, 4),
+       {{"every change lost", r1 + r2 + r3},
+        {"a record half written, the appended one cut",
+         Record(1, 11, 1).substr(0, 6) + r1.substr(6) + r2 + r3 + Record(4, 44, 4).substr(0, 5)},
+        {"an earlier value of a record changed twice", r1 + Record(2, 21, 2) + r3}}},
+      {"an update, a delete, an append, an update of a moved record", r1 + r2 + r3 + r4 + r5,
+       [&] {
+         Write(3, 33, 3);
+         ASSERT_EQ(Delete(2), 0u);
+         Write(6, 66, 6);
+         Write(4, 44, 4);
+       },
+       r1 + r3_new + Record(4, 44, 4) + r5 + r6,
+       {{"every change lost", r1 + r2 + r3 + r4 + r5},
+        {"the delete half made, the file not cut", r1 + r3_new + r3_new + r4 + r5},
+        {"the delete made but not its cut", r1 + r3_new + r4 + r5 + r5},
+        {"a moved record torn, the appended one cut",
+         r1 + r3_new.substr(0, 6) + r2.substr(6) + r4 + r5 + r6.substr(0, 5)},
+        {"the delete made, every later change lost", r1 + r3_new + r4 + r5}}},
+  };
+  for (const Run& run : runs) {
+    for (const Cut& cut : run.cuts) {
+      for (const JournalForm form :
+           {JournalForm::kAsWritten, JournalForm::kAnotherDevice, JournalForm::kWithoutBirthTime}) {
+        const std::string where =
+            std::string(run.changes) + ", " + cut.cut + ", journal form " + std::to_string(static_cast<int>(form));
+        std::filesystem::remove(JournalPath());
+        WriteFileBytes(LastRunPath(), run.synced);
+        run.make();
+        ASSERT_EQ(File(), run.final) << where;
+        std::filesystem::resize_file(LastRunPath(), cut.left.size());
+        PutBack(cut.left);
+        RewriteJournal(form);
+        CTaskConfig task;
+        ASSERT_EQ(Read(3, task), 0u) << where;
+        EXPECT_EQ(File(), run.final) << where;
+        EXPECT_FALSE(std::filesystem::exists(JournalPath())) << where;
+      }
     }
   }
 }
 
-// Power cuts at random points of random runs of writes (updates and
-// appends), read back after the restart under another device number: the
-// file on disk is as after any write since its last sync, and every write
-// answered success is found.
+// Power cuts at random points of random runs of writes (updates, appends
+// and deletes), read back after the restart under another device number:
+// the file on disk is as after any write since its last sync, and every
+// write answered success is found.
 TEST_F(LastRunFileTest, RandomPowerCutsUnderAnotherDeviceNumberLoseNoWrite) {
   std::mt19937 random(2612);
   int trials = 0, lost = 0;
@@ -617,13 +708,18 @@ TEST_F(LastRunFileTest, RandomPowerCutsUnderAnotherDeviceNumberLoseNoWrite) {
     std::string on_disk = synced;
     for (int i = 1; i <= writes; ++i) {
       const uint32_t id = 1 + random() % 12;
-      Write(id, 1000 * trials + i, i);
-      records[id] = Record(id, 1000 * trials + i, i);
+      if (random() % 5 == 0) {
+        ASSERT_EQ(Delete(id), 0u);
+        records[id] = Record(id, CTaskConfig().LastRunTime.GetTime(), -1);
+      } else {
+        Write(id, 1000 * trials + i, i);
+        records[id] = Record(id, 1000 * trials + i, i);
+      }
       if (i == cut_after) on_disk = File();
     }
     std::filesystem::resize_file(LastRunPath(), on_disk.size());
     PutBack(on_disk);
-    MoveJournalToAnotherDevice();
+    RewriteJournal(JournalForm::kAnotherDevice);
     for (const auto& [id, record] : records) {
       CTaskConfig task;
       ASSERT_EQ(Read(id, task), 0u);
@@ -646,7 +742,7 @@ TEST_F(LastRunFileTest, EntryAfterTheStampIsMadeByTheNextReader) {
   ASSERT_EQ(StateOfFile(path, &state), FileOutcome::kDone);
   LastRunJournal journal;
   ASSERT_EQ(journal.Open(path), FileOutcome::kDone);
-  ASSERT_EQ(journal.Append({state.device, state.inode, 0, false, Record(5, 50, 1), Record(5, 55, 5)}),
+  ASSERT_EQ(journal.Append(EntryFor(state, EntryKind::kUpdate, 0, Record(5, 50, 1), Record(5, 55, 5))),
             FileOutcome::kDone);
   CTaskConfig task;
   ASSERT_EQ(Read(5, task), 0u);

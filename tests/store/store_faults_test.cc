@@ -121,6 +121,7 @@ std::vector<Operation> Operations() {
        },
        LeaveJournalPending},
       {"delete after a pending journal entry", [] { return ConfigDeleteTask(1) == 0u; }, LeaveJournalPending, true},
+      {"delete into a full journal", [] { return ConfigDeleteTask(1) == 0u; }, FillJournal, true},
       // A read answers success only with the values stored, and a failing
       // one leaves the caller's values as they were.
       {"read task",

@@ -41,7 +41,7 @@ FileOutcome StateOfHandle(HANDLE file, FileState* state) {
   *state = FileState{identity.dwVolumeSerialNumber,
                      (uint64_t{identity.nFileIndexHigh} << 32) | identity.nFileIndexLow,
                      (uint64_t{identity.nFileSizeHigh} << 32) | identity.nFileSizeLow, Nanoseconds(times.LastWriteTime),
-                     Nanoseconds(times.ChangeTime)};
+                     Nanoseconds(times.ChangeTime), Nanoseconds(times.CreationTime)};
   return FileOutcome::kDone;
 }
 

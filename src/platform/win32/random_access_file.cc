@@ -83,6 +83,12 @@ FileOutcome RandomAccessFile::WriteAt(uint64_t offset, std::string_view bytes) c
   return FileOutcome::kDone;
 }
 
+FileOutcome RandomAccessFile::SetSize(uint64_t size) const {
+  FILE_END_OF_FILE_INFO end;
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return Outcome(SetFileInformationByHandle(AsHandle(handle_), FileEndOfFileInfo, &end, sizeof end));
+}
+
 // The file system logs a new name with the file's metadata, which the flush
 // commits.
 FileOutcome RandomAccessFile::SyncData() const { return Outcome(FlushFileBuffers(AsHandle(handle_))); }

@@ -1,8 +1,11 @@
 #include "store/last_run/journal.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 #include <new>
 #include <optional>
+#include <utility>
 
 #include "platform/group_access.h"
 #include "store/last_run/little_endian.h"
@@ -12,15 +15,26 @@ namespace {
 
 constexpr size_t kSlotBytes = 64;
 constexpr size_t kChecksumAt = kSlotBytes - 4;
-constexpr uint32_t kAppends = 1;
+constexpr size_t kOldBytesAt = 36;
+constexpr size_t kNewBytesAt = kOldBytesAt + kLastRunRecordBytes;
 constexpr size_t kStampAt = kJournalSlots * kSlotBytes;
 constexpr size_t kStampBootAt = 48;
 constexpr size_t kStampSumAt = kStampBootAt + kBootIdentityBytes;
 constexpr size_t kStampBytes = kStampSumAt + 4;
+// Where the bytes of a round's first removal go, past the stamp.
+constexpr uint32_t kRemovalBytesAt = 2 * kStampAt;
+// The second word of a slot holds the file's birth time with this bit
+// set, else (a birth time not told, or an entry of an earlier version)
+// its device number, which never has it.
+constexpr uint64_t kBirthMark = uint64_t{1} << 63;
+constexpr size_t kRecordBytes = kLastRunRecordBytes;
+// A removed record's place among the old records, then its bytes.
+constexpr size_t kRemovedBytes = 4 + kRecordBytes;
 
 struct Slot {
   uint64_t sequence;
   JournalEntry entry;
+  RemovalPlace removal;  // for a removal
 };
 
 // FNV-1a, 32 bits.
@@ -30,30 +44,126 @@ uint32_t Checksum(std::string_view bytes) {
   return hash;
 }
 
-std::string EncodeSlot(uint64_t sequence, const JournalEntry& entry) {
+// A checksum of a removal's bytes, which may be many: eight bytes a step.
+uint32_t LongChecksum(std::string_view bytes) {
+  uint64_t hash = 14695981039346656037ull ^ bytes.size();
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    hash = (hash ^ LoadLittleEndian<uint64_t>(data + at)) * 1099511628211ull;
+    hash ^= hash >> 29;
+  }
+  return static_cast<uint32_t>(hash ^ (hash >> 32)) ^ Checksum(bytes.substr(at));
+}
+
+// A removal's bytes: the records that stay from its offset, then each
+// removed record with its place among the old ones, then the cut record
+// the file ended with, if any. A removed record never has the bytes of a
+// record that stays: it belongs to another task.
+std::string EncodeRemovalBytes(const JournalEntry& entry, RemovalPlace* place) {
+  std::string bytes = entry.new_bytes;
+  const std::string_view old_bytes = entry.old_bytes, new_bytes = entry.new_bytes;
+  const size_t old_whole = old_bytes.size() / kRecordBytes * kRecordBytes;
+  size_t kept = 0;
+  for (size_t at = 0; at < old_whole; at += kRecordBytes) {
+    const std::string_view record = old_bytes.substr(at, kRecordBytes);
+    if (kept < new_bytes.size() && record == new_bytes.substr(kept, kRecordBytes)) {
+      kept += kRecordBytes;
+      continue;
+    }
+    StoreLittleEndian(static_cast<uint32_t>(at / kRecordBytes), bytes);
+    bytes += record;
+    ++place->removed;
+  }
+  bytes += old_bytes.substr(old_whole);
+  place->new_size = static_cast<uint32_t>(new_bytes.size());
+  place->old_size = static_cast<uint32_t>(old_bytes.size());
+  place->checksum = LongChecksum(bytes);
+  return bytes;
+}
+
+// How many bytes the removal has, none when its place cannot be right.
+std::optional<size_t> RemovalSize(const RemovalPlace& place) {
+  const size_t old_whole = (place.new_size / kRecordBytes + place.removed) * kRecordBytes;
+  if (place.new_size % kRecordBytes != 0 || place.old_size > kLargestLastRunFile || place.old_size < old_whole ||
+      place.old_size - old_whole >= kRecordBytes) {
+    return std::nullopt;
+  }
+  return place.new_size + size_t{place.removed} * kRemovedBytes + (place.old_size - old_whole);
+}
+
+// Sets the entry's old and new bytes from a removal's bytes, read as its
+// place tells; false when they are not whole.
+bool DecodeRemovalBytes(std::string_view bytes, const RemovalPlace& place, JournalEntry* entry) {
+  if (bytes.size() != RemovalSize(place) || LongChecksum(bytes) != place.checksum) return false;
+  const size_t cut_at = place.new_size + size_t{place.removed} * kRemovedBytes;
+  std::string_view kept = bytes.substr(0, place.new_size);
+  std::string old_bytes;
+  for (size_t at = place.new_size; at < cut_at; at += kRemovedBytes) {
+    const size_t removed_at =
+        LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) * kRecordBytes;
+    if (removed_at < old_bytes.size() || removed_at - old_bytes.size() > kept.size()) return false;
+    const size_t kept_before = removed_at - old_bytes.size();
+    old_bytes += kept.substr(0, kept_before);
+    kept.remove_prefix(kept_before);
+    old_bytes += bytes.substr(at + 4, kRecordBytes);
+  }
+  old_bytes += kept;
+  old_bytes += bytes.substr(cut_at);
+  entry->new_bytes = bytes.substr(0, place.new_size);
+  entry->old_bytes = std::move(old_bytes);
+  return true;
+}
+
+uint64_t IdentityWord(const JournalEntry& entry) {
+  return entry.born_ns > 0 ? static_cast<uint64_t>(entry.born_ns) | kBirthMark : entry.device;
+}
+
+std::string EncodeSlot(uint64_t sequence, const JournalEntry& entry, const RemovalPlace& removal) {
   std::string bytes;
   bytes.reserve(kSlotBytes);
-  for (const uint64_t word : {sequence, entry.device, entry.inode, entry.offset}) StoreLittleEndian(word, bytes);
-  StoreLittleEndian(entry.appends ? kAppends : uint32_t{0}, bytes);
-  bytes += entry.old_bytes;
-  bytes.resize(36 + kLastRunRecordBytes, '\0');
-  bytes += entry.new_bytes;
+  for (const uint64_t word : {sequence, IdentityWord(entry), entry.inode, entry.offset}) StoreLittleEndian(word, bytes);
+  StoreLittleEndian(static_cast<uint32_t>(entry.kind), bytes);
+  if (entry.kind == EntryKind::kRemoval) {
+    for (const uint32_t word : {removal.at, removal.new_size, removal.removed, removal.old_size, removal.checksum}) {
+      StoreLittleEndian(word, bytes);
+    }
+  } else {
+    bytes += entry.old_bytes;
+    bytes.resize(kNewBytesAt, '\0');
+    bytes += entry.new_bytes;
+  }
+  bytes.resize(kChecksumAt, '\0');
   StoreLittleEndian(Checksum(bytes), bytes);
   return bytes;
 }
 
-// The slot's entry, or none when the slot is not whole.
+// The slot's entry, or none when the slot is not whole. A removal's bytes
+// are left to be read.
 std::optional<Slot> DecodeSlot(std::string_view bytes) {
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   if (LoadLittleEndian<uint32_t>(data + kChecksumAt) != Checksum(bytes.substr(0, kChecksumAt))) return std::nullopt;
-  Slot slot{LoadLittleEndian<uint64_t>(data), {}};
+  const uint32_t kind = LoadLittleEndian<uint32_t>(data + 32);
+  if (kind > static_cast<uint32_t>(EntryKind::kRemoval)) return std::nullopt;
+  Slot slot{LoadLittleEndian<uint64_t>(data), {}, {}};
   JournalEntry& entry = slot.entry;
-  entry.device = LoadLittleEndian<uint64_t>(data + 8);
+  const uint64_t identity = LoadLittleEndian<uint64_t>(data + 8);
+  if (identity & kBirthMark) {
+    entry.born_ns = static_cast<int64_t>(identity & ~kBirthMark);
+  } else {
+    entry.device = identity;
+  }
   entry.inode = LoadLittleEndian<uint64_t>(data + 16);
   entry.offset = LoadLittleEndian<uint64_t>(data + 24);
-  entry.appends = LoadLittleEndian<uint32_t>(data + 32) == kAppends;
-  if (!entry.appends) entry.old_bytes = bytes.substr(36, kLastRunRecordBytes);
-  entry.new_bytes = bytes.substr(36 + kLastRunRecordBytes, kLastRunRecordBytes);
+  entry.kind = static_cast<EntryKind>(kind);
+  if (entry.kind == EntryKind::kRemoval) {
+    uint32_t* fields[] = {&slot.removal.at, &slot.removal.new_size, &slot.removal.removed, &slot.removal.old_size,
+                          &slot.removal.checksum};
+    for (size_t i = 0; i < std::size(fields); ++i) *fields[i] = LoadLittleEndian<uint32_t>(data + kOldBytesAt + 4 * i);
+    return RemovalSize(slot.removal) ? std::optional<Slot>(std::move(slot)) : std::nullopt;
+  }
+  if (entry.kind == EntryKind::kUpdate) entry.old_bytes = bytes.substr(kOldBytesAt, kRecordBytes);
+  entry.new_bytes = bytes.substr(kNewBytesAt, kRecordBytes);
   return slot;
 }
 
@@ -81,7 +191,8 @@ std::string EncodeStamp(const JournalStamp& stamp) {
   return bytes;
 }
 
-// The stamp at the start of bytes, or none when it is not whole.
+// The stamp at the start of bytes, or none when it is not whole. It keeps
+// no birth time: within one boot the time stamps tell files apart.
 std::optional<JournalStamp> DecodeStamp(std::string_view bytes) {
   if (bytes.size() < kStampBytes) return std::nullopt;
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -101,9 +212,16 @@ std::optional<JournalStamp> DecodeStamp(std::string_view bytes) {
 
 std::string JournalPath(const std::string& last_run_path) { return last_run_path + ".journal"; }
 
+JournalEntry EntryFor(const FileState& state, EntryKind kind, uint64_t offset, std::string old_bytes,
+                      std::string new_bytes) {
+  return {state.device, state.inode, state.born_ns, offset, kind, std::move(old_bytes), std::move(new_bytes)};
+}
+
 FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
   path_ = JournalPath(last_run_path);
   entries_.clear();
+  removals_unread_.clear();
+  removal_bytes_end_ = kRemovalBytesAt;
   std::string bytes;
   FileOutcome outcome = file_.OpenExisting(path_);
   if (outcome == FileOutcome::kDone) outcome = file_.ReadAt(0, kStampAt + kStampBytes, &bytes);
@@ -113,19 +231,40 @@ FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
   slots_read_ = std::move(bytes);
   highest_sequence_ = 0;
   for (size_t at = 0; at + kSlotBytes <= slots_read_.size(); at += kSlotBytes) {
-    const std::optional<Slot> slot = DecodeSlot(std::string_view(slots_read_).substr(at, kSlotBytes));
+    std::optional<Slot> slot = DecodeSlot(std::string_view(slots_read_).substr(at, kSlotBytes));
     if (!slot || (at > 0 && slot->sequence != first_sequence_ + entries_.size())) break;
     if (at == 0) first_sequence_ = slot->sequence;
-    entries_.push_back(slot->entry);
+    if (slot->entry.kind == EntryKind::kRemoval) {
+      slot->removal.index = entries_.size();
+      removals_unread_.push_back(slot->removal);
+      removal_bytes_end_ = std::max(removal_bytes_end_, slot->removal.at + *RemovalSize(slot->removal));
+    }
+    entries_.push_back(std::move(slot->entry));
     highest_sequence_ = slot->sequence;
   }
   if (entries_.empty()) StartAgain();
   return FileOutcome::kDone;
 }
 
+FileOutcome LastRunJournal::ReadRemovals() {
+  for (const RemovalPlace& place : removals_unread_) {
+    std::string bytes;
+    const FileOutcome outcome = file_.ReadAt(place.at, *RemovalSize(place), &bytes);
+    if (outcome != FileOutcome::kDone) return outcome;
+    if (!DecodeRemovalBytes(bytes, place, &entries_[place.index])) {
+      entries_.resize(place.index);
+      break;
+    }
+  }
+  removals_unread_.clear();
+  return FileOutcome::kDone;
+}
+
 FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
   path_ = JournalPath(last_run_path);
   entries_.clear();
+  removals_unread_.clear();
+  removal_bytes_end_ = kRemovalBytesAt;
   stamp_.reset();
   slots_read_.clear();
   first_sequence_ = 1;
@@ -136,7 +275,16 @@ FileOutcome LastRunJournal::Create(const std::string& last_run_path) {
 FileOutcome LastRunJournal::Append(const JournalEntry& entry) {
   const uint64_t sequence = first_sequence_ + entries_.size();
   const uint64_t at = entries_.size() * kSlotBytes;
-  FileOutcome outcome = file_.WriteAt(at, EncodeSlot(sequence, entry));
+  RemovalPlace removal;
+  FileOutcome outcome = FileOutcome::kDone;
+  if (entry.kind == EntryKind::kRemoval) {
+    const std::string bytes = EncodeRemovalBytes(entry, &removal);
+    if (removal_bytes_end_ + bytes.size() > std::numeric_limits<uint32_t>::max()) return FileOutcome::kFailed;
+    removal.at = static_cast<uint32_t>(removal_bytes_end_);
+    outcome = file_.WriteAt(removal.at, bytes);
+    if (outcome == FileOutcome::kDone) removal_bytes_end_ += bytes.size();
+  }
+  if (outcome == FileOutcome::kDone) outcome = file_.WriteAt(at, EncodeSlot(sequence, entry, removal));
   if (outcome == FileOutcome::kDone) outcome = file_.SyncData();
   if (outcome != FileOutcome::kDone) {
     file_.WriteAt(at, std::string(kSlotBytes, '\0'));
@@ -161,16 +309,21 @@ StampVerdict LastRunJournal::JudgeByStamp(const FileState& file) const {
       stamp_->sequence != first_sequence_ + entries_.size() - 1) {
     return StampVerdict::kUntold;
   }
-  return stamp_->file == file ? StampVerdict::kHolds : StampVerdict::kChangedSince;
+  FileState unborn = file;
+  unborn.born_ns = 0;
+  return stamp_->file == unborn ? StampVerdict::kHolds : StampVerdict::kChangedSince;
 }
 
 void LastRunJournal::StartAgain() {
   entries_.clear();
+  removals_unread_.clear();
+  removal_bytes_end_ = kRemovalBytesAt;
   first_sequence_ = std::max(highest_sequence_, HighestSequenceIn(slots_read_)) + 1;
 }
 
 FileOutcome LastRunJournal::Remove() {
   entries_.clear();
+  removals_unread_.clear();
   // Closed first: Windows keeps the name of an open file until it closes.
   FileOutcome outcome = file_.Close();
   if (outcome == FileOutcome::kDone) outcome = RemoveFile(path_);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/boot_identity.h"
 #include "platform/group_access.h"
 #include "platform/random_access_file.h"
 #include "platform/whole_file.h"
@@ -25,18 +26,31 @@ namespace {
 constexpr size_t kRecordBytes = kLastRunRecordBytes;
 constexpr int32_t kNoLastRunValue = -1;
 
-// Takes every record of nIdTask out of bytes, whole records; false when
-// there was none.
-bool EraseRecordsOf(std::string& bytes, unsigned int nIdTask) {
-  size_t kept = 0;
-  for (size_t at = 0; at < bytes.size(); at += kRecordBytes) {
-    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) == nIdTask) continue;
-    if (kept != at) bytes.replace(kept, kRecordBytes, bytes, at, kRecordBytes);
-    kept += kRecordBytes;
+// The change that takes every record of nIdTask out of the file in state
+// holding bytes, the records after the first of them moved up in their
+// order, and a cut record at the end dropped; none when the task has no
+// record.
+std::optional<JournalEntry> RemovalOf(const std::string& bytes, const FileState& state, unsigned int nIdTask) {
+  const size_t first = FirstRecordAt(bytes, nIdTask);
+  if (first == std::string_view::npos) return std::nullopt;
+  std::string kept;
+  for (size_t at = first; at + kRecordBytes <= bytes.size(); at += kRecordBytes) {
+    if (LoadLittleEndian<uint32_t>(reinterpret_cast<const unsigned char*>(bytes.data() + at)) != nIdTask) {
+      kept.append(bytes, at, kRecordBytes);
+    }
   }
-  const bool erased = kept != bytes.size();
-  bytes.resize(kept);
-  return erased;
+  return EntryFor(state, EntryKind::kRemoval, first, bytes.substr(first), std::move(kept));
+}
+
+// The file's bytes once change is made.
+std::string Changed(std::string bytes, const JournalEntry& change) {
+  if (change.kind == EntryKind::kRemoval) {
+    bytes.resize(change.offset);
+    return bytes + change.new_bytes;
+  }
+  bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
+  bytes.replace(change.offset, kRecordBytes, change.new_bytes);
+  return bytes;
 }
 
 // Replaces the file by the records' bytes. A rewrite that fails leaves the
@@ -52,9 +66,9 @@ JournalEntry ChangeOf(const std::string& bytes, const FileState& state, unsigned
                       const std::string& record) {
   const size_t at = FirstRecordAt(bytes, nIdTask);
   if (at == std::string_view::npos) {
-    return {state.device, state.inode, bytes.size() / kRecordBytes * kRecordBytes, true, "", record};
+    return EntryFor(state, EntryKind::kAppend, bytes.size() / kRecordBytes * kRecordBytes, "", record);
   }
-  return {state.device, state.inode, at, false, bytes.substr(at, kRecordBytes), record};
+  return EntryFor(state, EntryKind::kUpdate, at, bytes.substr(at, kRecordBytes), record);
 }
 
 // The change that puts record, nIdTask's, into the file in place of the
@@ -68,7 +82,7 @@ std::optional<JournalEntry> ChangeThroughCopy(const std::string& path, const Las
       !TaskRecordAt(contents.file, *copied.offset, nIdTask, &held)) {
     return std::nullopt;
   }
-  return JournalEntry{contents.state.device, contents.state.inode, *copied.offset, false, held, record};
+  return EntryFor(contents.state, EntryKind::kUpdate, *copied.offset, held, record);
 }
 
 // The change that puts record, nIdTask's, into the file: through the
@@ -92,21 +106,28 @@ void FollowChange(const std::string& path, const LastRunContents& contents, cons
     if (FollowLastRunChange(path, contents.state, after, change.offset / kRecordBytes, record) || !contents.read) {
       return;
     }
-    std::string bytes = contents.bytes;
-    bytes.resize(std::max<size_t>(bytes.size(), change.offset + kRecordBytes));
-    bytes.replace(change.offset, kRecordBytes, change.new_bytes);
-    KeepLastRunCopy(path, after, false, DecodeRecords(bytes));
+    KeepLastRunCopy(path, after, false, DecodeRecords(Changed(contents.bytes, change)));
   } catch (const std::bad_alloc&) {
   }
 }
 
+// Makes change in the file, whose journal holds it.
+FileOutcome MakeChange(const RandomAccessFile& file, const JournalEntry& change) {
+  FileOutcome outcome = file.WriteAt(change.offset, change.new_bytes);
+  if (outcome == FileOutcome::kDone && change.kind == EntryKind::kRemoval) {
+    outcome = file.SetSize(change.offset + change.new_bytes.size());
+  }
+  return outcome;
+}
+
 // Makes the change once the journal holds it durably: in the file, in
-// place, then stamping the journal with the file's state, also answered
-// (none when it could not be told or nothing was written). From the
-// journal's sync on, the change is made whatever becomes of the file: the
-// next access writes into the file what it lacks. A journal behind the
-// file takes the change alone, after the entries the file lacks. A full
-// journal starts again once the file is synced.
+// place (a removal moves the records after it up and cuts the file), then
+// stamping the journal with the file's state, also answered (none when it
+// could not be told or nothing was written). From the journal's sync on,
+// the change is made whatever becomes of the file: the next access writes
+// into the file what it lacks. A journal behind the file takes the change
+// alone, after the entries the file lacks. A full journal starts again
+// once the file is synced.
 std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState journal_state,
                                       LastRunJournal& journal, const JournalEntry& change) {
   if (change.old_bytes == change.new_bytes) return std::nullopt;
@@ -127,7 +148,7 @@ std::optional<FileState> WriteInPlace(const RandomAccessFile& file, JournalState
       break;
   }
   CheckFileCall(journal.Append(change));
-  if (journal_state == JournalState::kBehind || file.WriteAt(change.offset, change.new_bytes) != FileOutcome::kDone) {
+  if (journal_state == JournalState::kBehind || MakeChange(file, change) != FileOutcome::kDone) {
     return std::nullopt;
   }
   FileState written;
@@ -192,11 +213,24 @@ void DeleteTaskLRI(unsigned int nIdTask) {
   if (journal_state == JournalState::kUnusable) ThrowGeneralFailure();
   if (opened == FileOutcome::kMissing) return;
   CheckFileCall(ReadLastRunBytes(&contents));
-  std::string bytes = contents.bytes.substr(0, contents.bytes.size() / kRecordBytes * kRecordBytes);
-  if (!EraseRecordsOf(bytes, nIdTask)) return;
+  const std::optional<JournalEntry> removal = RemovalOf(contents.bytes, contents.state, nIdTask);
+  if (!removal) return;
+  // The process's copy of the file, no longer in the state it was taken
+  // in, is left to be taken again by the next reader that needs it.
+  if (contents.writable) {
+    // Where the system tells no boot identity, no stamp spares later
+    // accesses checking every byte the removal moved: the file, once it
+    // holds the removal, is synced and the journal dropped (either may
+    // fail: the journal then stays, and holds).
+    if (WriteInPlace(contents.file, journal_state, journal, *removal) && !ThisBoot() &&
+        contents.file.SyncData() == FileOutcome::kDone) {
+      journal.Remove();
+    }
+    return;
+  }
   // Windows replaces no file that is still open.
   CheckFileCall(contents.file.Close());
-  RewriteRecords(bytes);
+  RewriteRecords(Changed(contents.bytes, *removal));
   // The new file holds, durably, every change the journal protected, and
   // is no longer the file its entries name: a journal left behind is
   // dropped by the next access.

@@ -4,9 +4,9 @@
 // each a task number (unsigned), a last-run time and a last-run value
 // (signed), little-endian, in the order their tasks were first written. No
 // header, count or terminator; bytes after the last whole record are
-// ignored. A write changes the file in place, made safe by the journal
-// beside it (last_run_journal.h), which every routine first completes
-// (last_run_recovery.h). Every routine throws the general failure when it
+// ignored. Writes and deletes change the file in place, made safe by the
+// journal beside it (journal.h), which every routine first completes
+// (recovery.h). Every routine throws the general failure when it
 // fails.
 
 #include <cstdint>
@@ -30,8 +30,9 @@ void WriteTaskLRI(const CTaskConfig& task, unsigned int nIdTask);
 // the never-run time and -1 when there is none. Without a file, task is
 // left as it is and the answer is false.
 bool ReadTaskLRI(unsigned int nIdTask, CTaskConfig& task);
-// Removes every record of nIdTask, rewriting the file. Without a file,
-// nothing happens.
+// Removes every record of nIdTask, moving the records after its first up
+// in their order, in place under the journal (a file that may only be
+// read is replaced instead). Without a file, nothing happens.
 void DeleteTaskLRI(unsigned int nIdTask);
 
 }  // namespace zrsched

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "store/store_frame.h"
@@ -9,31 +10,56 @@
 namespace zrsched {
 namespace {
 
-// What the journal says of one record.
+constexpr size_t kRecordBytes = kLastRunRecordBytes;
+
+// What the journal says of one record's place in the file.
 struct RecordHistory {
-  bool appended = false;
-  std::vector<std::string> known;  // every value the journal gives it
-  std::string last;                // the value it ends with
+  bool may_lack = false;             // the file ended before the record, or inside it, at some point
+  std::vector<std::string> known;    // every whole value the journal gives it
+  std::optional<std::string> last;   // the value it ends with; none when the file ends before it
 };
 
 using Histories = std::map<uint64_t, RecordHistory>;  // by offset, in file order
 
+// Whether the entry names the file in state. The inode names the file,
+// with its birth time where both tell one (a file made anew under a reused
+// inode number is born later); its device number may have changed since,
+// with a restart, and the records' bytes are checked against what the
+// journal knows of them all the same.
+bool NamesTheFile(const JournalEntry& entry, const FileState& state) {
+  return entry.inode == state.inode && (entry.born_ns == 0 || state.born_ns == 0 || entry.born_ns == state.born_ns);
+}
+
+// Adds what entry says of the records from its offset.
+void AddToHistories(const JournalEntry& entry, Histories* histories) {
+  const size_t extent = std::max(entry.old_bytes.size(), entry.new_bytes.size());
+  for (size_t at = 0; at < extent; at += kRecordBytes) {
+    RecordHistory& history = (*histories)[entry.offset + at];
+    const std::string old_value = at < entry.old_bytes.size() ? entry.old_bytes.substr(at, kRecordBytes) : "";
+    if (old_value.size() == kRecordBytes) {
+      history.known.push_back(old_value);
+    } else {
+      history.may_lack = true;
+    }
+    if (at < entry.new_bytes.size()) {
+      history.last = entry.new_bytes.substr(at, kRecordBytes);
+      history.known.push_back(*history.last);
+    } else {
+      history.last.reset();
+    }
+  }
+}
+
 // The histories of the records of the file in state. False, with no
 // history, when an entry belongs to another file, such as one that
-// replaced it. The inode names the file: its device number may have
-// changed since, with a restart, and the records' bytes are checked
-// against what the journal knows of them all the same.
+// replaced it.
 bool HistoriesOf(const std::vector<JournalEntry>& entries, const FileState& state, Histories* histories) {
   for (const JournalEntry& entry : entries) {
-    if (entry.inode != state.inode) {
+    if (!NamesTheFile(entry, state)) {
       histories->clear();
       return false;
     }
-    RecordHistory& history = (*histories)[entry.offset];
-    history.appended |= entry.appends;
-    if (!entry.appends) history.known.push_back(entry.old_bytes);
-    history.known.push_back(entry.new_bytes);
-    history.last = entry.new_bytes;
+    AddToHistories(entry, histories);
   }
   return true;
 }
@@ -57,22 +83,46 @@ struct Completion {
 // journal knows: in the file, and in the contents whatever the file takes.
 void CompleteRecord(LastRunContents& contents, uint64_t offset, const RecordHistory& history,
                     Completion* completion) {
-  const std::string held = offset < contents.bytes.size() ? contents.bytes.substr(offset, kLastRunRecordBytes) : "";
+  const std::string held = offset < contents.bytes.size() ? contents.bytes.substr(offset, kRecordBytes) : "";
   if (held == history.last) return;
   completion->held = false;
-  const bool cut = held.size() < kLastRunRecordBytes;
-  if (cut ? !history.appended || offset > contents.bytes.size() : !IsKnown(held, history)) return;
-  if (!contents.writable || contents.file.WriteAt(offset, history.last) != FileOutcome::kDone) {
+  const bool cut = held.size() < kRecordBytes;
+  if (cut ? !history.may_lack || offset > contents.bytes.size() : !IsKnown(held, history)) return;
+  if (!contents.writable || contents.file.WriteAt(offset, *history.last) != FileOutcome::kDone) {
     completion->behind = true;
   }
-  contents.bytes.replace(offset, held.size(), history.last);
+  contents.bytes.replace(offset, held.size(), *history.last);
+}
+
+// Cuts the file before end, where the journal's records end, when what
+// follows is records the journal removed (or a cut one): in the file, and
+// in the contents whatever the file takes. Anything else there was added
+// by another program since, and is left.
+void CompleteEnd(LastRunContents& contents, uint64_t end, const Histories& histories, Completion* completion) {
+  if (contents.bytes.size() <= end) return;
+  completion->held = false;
+  for (uint64_t at = end; at < contents.bytes.size(); at += kRecordBytes) {
+    const auto history = histories.find(at);
+    const std::string held = contents.bytes.substr(at, kRecordBytes);
+    if (history == histories.end() || (held.size() == kRecordBytes && !IsKnown(held, history->second))) return;
+  }
+  if (!contents.writable || contents.file.SetSize(end) != FileOutcome::kDone) completion->behind = true;
+  contents.bytes.resize(end);
 }
 
 Completion CompleteRecords(const LastRunJournal& journal, LastRunContents& contents) {
   Histories histories;
   Completion completion;
   completion.held = HistoriesOf(journal.entries(), contents.state, &histories);
-  for (const auto& [offset, history] : histories) CompleteRecord(contents, offset, history, &completion);
+  std::optional<uint64_t> end;  // the first record the file no longer has
+  for (const auto& [offset, history] : histories) {
+    if (history.last) {
+      CompleteRecord(contents, offset, history, &completion);
+    } else if (!end) {
+      end = offset;
+    }
+  }
+  if (end) CompleteEnd(contents, *end, histories, &completion);
   return completion;
 }
 
@@ -151,6 +201,7 @@ JournalState CompleteLastRunJournal(const std::string& path, LastRunJournal* jou
     case StampVerdict::kUntold:
       break;
   }
+  if (journal->ReadRemovals() != FileOutcome::kDone) return JournalState::kUnusable;
   CheckFileCall(ReadLastRunBytes(contents));
   const Completion completion = CompleteRecords(*journal, *contents);
   if (completion.held) return JournalState::kOpen;

@@ -2,13 +2,16 @@
 
 // Completing the last-run file's journal, which every access to the file
 // does first, under the read/write mutex. Each record the live entries
-// change must hold the value the last of them gave it. A record that holds
-// another value the journal knows for it (byte by byte, as a write cut
-// short or a sector lost in a power cut leaves it), or a cut or missing
-// record the journal appended, is written again; a record that holds
+// change must hold the value the last of them gave it, and the file must
+// end where the last removal (or a later append) made it end. A record
+// that holds another value the journal knows for it (byte by byte, as a
+// write cut short or a sector lost in a power cut leaves it), or a cut or
+// missing record where the file was shorter once, is written again;
+// records the journal removed are cut off the end. A record that holds
 // anything else was changed by another program since and is left as it
-// is. Once anything was written again, or left, the file is synced and the
-// journal removed, so that no entry is ever applied over a later change.
+// is, as is a file born at another time than the entries name. Once
+// anything was written again, or left, the file is synced and the journal
+// removed, so that no entry is ever applied over a later change.
 // A reader whose file is still as the journal's stamp says (see
 // journal.h) knows that every entry holds without reading it; a file that
 // is no longer so, in the boot of the stamp, was changed by another
@@ -37,11 +40,6 @@ struct LastRunContents {
   bool read = false;
   std::string bytes;
 };
-
-// The largest last-run file: a record per task of far more tasks than a
-// scheduler holds. A larger one is damaged, or not the scheduler's, and
-// is refused rather than read under the read/write mutex.
-inline constexpr uint64_t kLargestLastRunFile = uint64_t{12} << 20;
 
 // Opens the file at path, for reading and writing, or for reading only
 // when it may not be written and that will do; kMissing when there is

@@ -1,6 +1,7 @@
 #include "platform/posix/files/file_support.h"
 
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 
@@ -26,9 +27,20 @@ FileOutcome OpenFailure() {
   }
 }
 
-FileState StateOfStat(const struct stat& st) {
-  return FileState{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                   static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+namespace {
+
+int64_t Nanoseconds(const struct statx_timestamp& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+}  // namespace
+
+FileState StateOfStatx(const struct statx& st) {
+  // A birth time before 1970 is no birth time a file of ours can have.
+  const bool born_known = (st.stx_mask & STATX_BTIME) != 0 && st.stx_btime.tv_sec > 0;
+  return FileState{static_cast<uint64_t>(makedev(st.stx_dev_major, st.stx_dev_minor)), st.stx_ino, st.stx_size,
+                   Nanoseconds(st.stx_mtime), Nanoseconds(st.stx_ctime),
+                   born_known ? Nanoseconds(st.stx_btime) : 0};
 }
 
 bool WriteAll(int fd, std::string_view bytes) {

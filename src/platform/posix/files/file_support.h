@@ -17,7 +17,9 @@ namespace zrsched {
 FileOutcome OpenFailure();
 
 int64_t Nanoseconds(const struct timespec& time);
-FileState StateOfStat(const struct stat& st);
+// What statx asks for to fill a FileState.
+inline constexpr unsigned int kFileStateFields = STATX_BASIC_STATS | STATX_BTIME;
+FileState StateOfStatx(const struct statx& st);
 
 // Writes all of bytes at the descriptor's position.
 bool WriteAll(int fd, std::string_view bytes);

@@ -58,12 +58,16 @@ FileOutcome RandomAccessFile::WriteAt(uint64_t offset, std::string_view bytes) c
   return FileOutcome::kDone;
 }
 
+FileOutcome RandomAccessFile::SetSize(uint64_t size) const {
+  return Outcome(files::Truncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0);
+}
+
 FileOutcome RandomAccessFile::SyncData() const { return Outcome(files::SyncData(static_cast<int>(handle_)) == 0); }
 
 FileOutcome RandomAccessFile::State(FileState* state) const {
-  struct stat st;
-  if (fstat(static_cast<int>(handle_), &st) != 0) return FileOutcome::kFailed;
-  *state = StateOfStat(st);
+  struct statx st;
+  if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH, kFileStateFields, &st) != 0) return FileOutcome::kFailed;
+  *state = StateOfStatx(st);
   return FileOutcome::kDone;
 }
 

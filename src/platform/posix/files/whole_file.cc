@@ -40,9 +40,9 @@ int64_t FileClockNow() {
 }
 
 FileOutcome StateOfFile(const std::string& path, FileState* state) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return OpenFailure();
-  *state = StateOfStat(st);
+  struct statx st;
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFileStateFields, &st) != 0) return OpenFailure();
+  *state = StateOfStatx(st);
   return FileOutcome::kDone;
 }
 
