@@ -116,10 +116,10 @@ TEST(PageCache, SizedFromTheFileWithinTheMemoryBound) {
   } const cases[] = {
       {512, 0, 1},
       {512, 10, 10},
-      {512, 105'207, 65'536},
+      {512, 105'207, 32'768},
       {4096, 10, 10},
-      {4096, 105'207, 8'192},
-      {512, uint64_t{1} << 40, 65'536},
+      {4096, 105'207, 4'096},
+      {512, uint64_t{1} << 40, 32'768},
   };
   for (const Case& c : cases) {
     PageCache cache(c.page_size);
