@@ -123,8 +123,8 @@ TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
   ASSERT_EQ(RunSession(path_, 0), S_OK);
   ASSERT_EQ(RunSession(path_, 1), S_OK);
   const std::string header_before = ReadFileBytes(path_).substr(0, 512);
-  // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
-  ASSERT_EQ(RunChild(path_, "session", 2, 3), 77);
+  // Change 1 puts the session in the log; 2 is the first write of the file.
+  ASSERT_EQ(RunChild(path_, "session", 2, 2), 77);
   ASSERT_EQ(ReadFileBytes(path_).substr(0, 512), header_before) << "the file's header was written";
   const std::string file = ReadFileBytes(path_), log = ReadFileBytes(path_ + "-log");
   for (int crash_after = 1;; ++crash_after) {
@@ -171,8 +171,8 @@ TEST_F(CompoundCrash, SessionLeftInTheLogIsNeverWrittenIntoANewFileGivenTheSameI
     std::filesystem::remove(path_ + "-log");
     ASSERT_EQ(RunSession(path_, 0), S_OK);
     ASSERT_EQ(RunSession(path_, 1), S_OK);
-    // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
-    ASSERT_EQ(RunChild(path_, "session", 2, 3), 77) << c.when;
+    // Change 1 puts the session in the log; 2 is the first write of the file.
+    ASSERT_EQ(RunChild(path_, "session", 2, 2), 77) << c.when;
     const bool reused = ReplaceKeepingTheInodeNumber(path_, their_bytes);
     if (!reused) GTEST_SKIP() << "this file system does not give a removed file's inode to the next one";
     if (c.restart) zrsched::PretendRestartForTesting();

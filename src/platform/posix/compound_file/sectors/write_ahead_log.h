@@ -98,12 +98,17 @@ class WriteAheadLog {
   struct Header;
   bool ReadHeader(Header* header) const;
   void BringFileUpToDate(bool writable);
-  std::vector<std::vector<uint8_t>> Sessions(uint64_t from) const;
+  uint64_t FindEnd(const std::optional<LogPosition>& held) const;
+  size_t HeadBytes() const;
+  bool IsHead(const uint8_t* head) const;
+  std::vector<std::vector<uint8_t>> Sessions(uint64_t from, uint64_t until) const;
+  Pages PagesOf(const std::vector<uint8_t>& session) const;
   void WriteSessions(const std::vector<std::vector<uint8_t>>& sessions);
   void Reset(uint32_t page_size);
-  void WriteHeader(uint64_t end);
+  void WriteHeader();
   void Open(KeptLog kept, bool writable);
   void OpenForWriting();
+  std::vector<uint8_t> Session(const Pages& pages, uint64_t new_length, uint32_t* new_header) const;
   void Append(const std::vector<uint8_t>& session);
   void Stamp(const SessionHints& hints);
 
@@ -119,6 +124,7 @@ class WriteAheadLog {
   int fd_ = -1;
   bool fd_writable_ = false;
   std::optional<FileIdentity> identity_;  // of the log, once known
+  bool first_form_ = false;  // a log written by an earlier version of the library
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;
   uint64_t end_ = 0;  // where the next session goes
