@@ -369,6 +369,7 @@ void WriteAheadLog::OpenForWriting() {
 void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length,
                            const SessionHints& hints) {
   if (pages.empty()) return;
+  stamped_.reset();
   // Room for the file to grow is taken first: a session the log holds is
   // then never kept from the file by a full disk.
   ReserveSpace(main_fd_, main_length_, new_length);
@@ -446,7 +447,7 @@ void WriteAheadLog::Append(const std::vector<uint8_t>& session) {
 // Not synced: it only spares the next open the comparison of the file with
 // the log, and after a restart it is not believed.
 void WriteAheadLog::Stamp(const SessionHints& hints) {
-  const FileStatus file = StatusOf(main_fd_);
+  const FileStatus& file = stamped_.emplace(StatusOf(main_fd_));
   uint8_t stamp[kStampBytes] = {};
   Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
   Put64(stamp + kStampLengthAt, file.size);

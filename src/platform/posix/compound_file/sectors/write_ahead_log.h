@@ -77,6 +77,8 @@ class WriteAheadLog {
   bool ChangedFile() const { return changed_file_; }
   // Whether a durable session could not be written into the file.
   bool FileBehind() const { return file_behind_; }
+  // The file's status as the last commit left it, when it wrote it whole.
+  const std::optional<FileStatus>& FileAsStamped() const { return stamped_; }
   // The hints of the library's last session, when the file is as it left
   // it; none when that is not known.
   const std::optional<SessionHints>& Hints() const { return hints_; }
@@ -121,6 +123,7 @@ class WriteAheadLog {
   bool file_behind_ = false;
   bool file_holds_log_ = true;  // every session of the log is in the file
   std::optional<SessionHints> hints_;
+  std::optional<FileStatus> stamped_;
   int fd_ = -1;
   bool fd_writable_ = false;
   std::optional<FileIdentity> identity_;  // of the log, once known
