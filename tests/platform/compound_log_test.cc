@@ -17,8 +17,8 @@
 #include "compound_test_support.h"
 #include "platform/boot_identity.h"
 #include "platform/posix/compound_file/sectors/file_status.h"
-#include "platform/posix/compound_file/sectors/log_format.h"
 #include "platform/posix/compound_file/sectors/format.h"
+#include "platform/posix/compound_file/sectors/log_format.h"
 
 namespace {
 

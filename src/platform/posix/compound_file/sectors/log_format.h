@@ -27,7 +27,9 @@
 // alone passes them): the file's change time and length once the library
 // had written the last session into it, the end of the sessions it speaks
 // for, the hints of that session (where the file's free space begins,
-// storages known to be balanced), and a salted checksum.
+// storages known to be balanced), and a salted checksum. A stamp that
+// speaks for other sessions, or none, means the last session may not be in
+// the file.
 
 #include <algorithm>
 #include <cstddef>

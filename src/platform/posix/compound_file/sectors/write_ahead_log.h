@@ -1,11 +1,11 @@
 #pragma once
 
 // The write-ahead log that makes the direct mode of a compound file
-// crash-safe with one sync per session. A committing session appends its
-// changed pages, the file's new length and its change counter to the log
-// beside the file ("<file>-log", of a fixed size) and syncs the log: the
-// session is then durable. Only after that are the pages written into the file, the header
-// page last, without syncing the file. The file is synced when the log is
+// crash-safe with one write and one sync per session. A committing session
+// appends its changed pages, the file's new length and its change counter
+// to the log beside the file ("<file>-log", of a fixed size) in one write
+// and syncs the log: the session is then durable. Only after that are the
+// pages written into the file, the header page last, without syncing the file. The file is synced when the log is
 // emptied, which happens once the log passes a size or after recovery.
 //
 // Every open, while it holds the file's lock, checks the log. Within the
