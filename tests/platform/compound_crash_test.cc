@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -19,6 +20,7 @@
 #include "compound_crash_scenario.h"
 #include "platform/boot_identity.h"
 #include "platform/posix/compound_file/sectors/file_status.h"
+#include "platform/posix/compound_file/sectors/log_format.h"
 #include "support/inode_reuse.h"
 
 namespace {
@@ -123,8 +125,8 @@ TEST_F(CompoundCrash, RecoveryKilledAtEveryChangeIsCompletedByTheNextOpen) {
   ASSERT_EQ(RunSession(path_, 0), S_OK);
   ASSERT_EQ(RunSession(path_, 1), S_OK);
   const std::string header_before = ReadFileBytes(path_).substr(0, 512);
-  // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
-  ASSERT_EQ(RunChild(path_, "session", 2, 3), 77);
+  // Change 1 puts the session in the log; 2 is the first write of the file.
+  ASSERT_EQ(RunChild(path_, "session", 2, 2), 77);
   ASSERT_EQ(ReadFileBytes(path_).substr(0, 512), header_before) << "the file's header was written";
   const std::string file = ReadFileBytes(path_), log = ReadFileBytes(path_ + "-log");
   for (int crash_after = 1;; ++crash_after) {
@@ -171,8 +173,8 @@ TEST_F(CompoundCrash, SessionLeftInTheLogIsNeverWrittenIntoANewFileGivenTheSameI
     std::filesystem::remove(path_ + "-log");
     ASSERT_EQ(RunSession(path_, 0), S_OK);
     ASSERT_EQ(RunSession(path_, 1), S_OK);
-    // Changes 1 and 2 put the session in the log; 3 is the first write of the file.
-    ASSERT_EQ(RunChild(path_, "session", 2, 3), 77) << c.when;
+    // Change 1 puts the session in the log; 2 is the first write of the file.
+    ASSERT_EQ(RunChild(path_, "session", 2, 2), 77) << c.when;
     const bool reused = ReplaceKeepingTheInodeNumber(path_, their_bytes);
     if (!reused) GTEST_SKIP() << "this file system does not give a removed file's inode to the next one";
     if (c.restart) zrsched::PretendRestartForTesting();
@@ -180,6 +182,60 @@ TEST_F(CompoundCrash, SessionLeftInTheLogIsNeverWrittenIntoANewFileGivenTheSameI
     Tree read;
     ASSERT_EQ(ReadTree(path_, &read), S_OK) << c.when;
     EXPECT_TRUE(read == theirs) << c.when << ":\n" << Describe(read);
+  }
+}
+
+// A power cut inside the one write that adds a session to the log may
+// leave any part of it on the disk, in any order; the sync that makes it
+// durable never ran, so the commit was never answered. Whatever part
+// survives, the session is not taken for one, in the same boot or after a
+// restart: the file holds the state before it, and a later session, added
+// where the torn one lay, is found by every reader.
+TEST_F(CompoundCrash, SessionTornInsideItsOneWriteIsNeverTakenForOne) {
+  using namespace zrsched::cfb::log_format;
+  const std::string log_path = path_ + "-log";
+  // Every writer and the first reader are other processes, all in the
+  // machine's boot, whatever restart this process pretended before.
+  ASSERT_EQ(RunChild(path_, "session", 0, 0), 0);
+  ASSERT_EQ(RunChild(path_, "session", 1, 0), 0);
+  const std::string file = ReadFileBytes(path_), log_before = ReadFileBytes(log_path);
+  // Change 1 puts the session in the log; 2 is the first write of the file.
+  ASSERT_EQ(RunChild(path_, "session", 2, 2), 77);
+  ASSERT_EQ(ReadFileBytes(path_).substr(0, 512), file.substr(0, 512)) << "the file's header was written";
+  const std::string log_after = ReadFileBytes(log_path);
+  const size_t begin = std::mismatch(log_before.begin(), log_before.end(), log_after.begin()).first - log_before.begin();
+  const size_t end =
+      log_after.size() - (std::mismatch(log_before.rbegin(), log_before.rend(), log_after.rbegin()).first -
+                          log_before.rbegin());
+  ASSERT_GT(end, begin + kHeadBytes + kFrameHeadBytes + 512 + kTrailerBytes) << "the session was not found";
+  const struct {
+    const char* reached;
+    size_t lost_from, lost_to;  // the bytes of the session that never reached the disk
+  } tears[] = {
+      {"its head only", begin + kHeadBytes, end},
+      {"all but its end marker", end - kTrailerBytes, end},
+      {"all but half its end marker", end - kTrailerBytes / 2, end},
+      {"its end marker only", begin, end - kTrailerBytes},
+      {"all but one page", begin + kHeadBytes + kFrameHeadBytes, begin + kHeadBytes + kFrameHeadBytes + 512},
+  };
+  for (const bool restart : {false, true}) {
+    for (const auto& tear : tears) {
+      const std::string context = std::string(tear.reached) + (restart ? ", after a restart" : ", same boot");
+      std::string torn = log_after;
+      torn.replace(tear.lost_from, tear.lost_to - tear.lost_from, log_before, tear.lost_from,
+                   tear.lost_to - tear.lost_from);
+      WriteFileBytes(path_, file);
+      WriteFileBytes(log_path, torn);
+      if (restart) {
+        zrsched::PretendRestartForTesting();
+      } else {
+        ASSERT_EQ(RunChild(path_, "open", 0, 0), 0) << context;
+      }
+      EXPECT_EQ(ExpectBeforeOrAfter(StateAfterSession(1), StateAfterSession(2), context), 0) << context;
+      ASSERT_EQ(RunChild(path_, "session", 3, 0), 0) << context;
+      ASSERT_EQ(RunChild(path_, "open", 0, 0), 0) << context;
+      EXPECT_EQ(ExpectBeforeOrAfter(StateAfterSession(1), StateAfterSession(3), context), 1) << context;
+    }
   }
 }
 

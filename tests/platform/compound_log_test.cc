@@ -1,17 +1,24 @@
 // The log beside a compound file: it stays bounded however many sessions
 // commit, and a file that another program rewrote in place (another file's
 // content, or a backup of its own) keeps what that program wrote: the log's
-// sessions are never written over it.
+// sessions are never written over it. Logs that the earlier form of the
+// library left are read and completed.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include <gtest/gtest.h>
 
+#include "compound_crash_scenario.h"
 #include "compound_test_support.h"
 #include "platform/boot_identity.h"
 #include "platform/posix/compound_file/sectors/file_status.h"
+#include "platform/posix/compound_file/sectors/format.h"
+#include "platform/posix/compound_file/sectors/log_format.h"
 
 namespace {
 
@@ -26,6 +33,42 @@ HRESULT AddStream(const std::string& path, const std::string& name, const std::s
   ComPtr<IStorage> root;
   HRESULT result = Open(path, 0x12, &root);
   return FAILED(result) ? result : PutStream(root.Get(), name, bytes);
+}
+
+// Puts a file and its log as the earlier form of the library left them
+// (the log cut after its sessions) at path, the log naming the new copy.
+// Stamped, the log also says, as it did for a file it had finished, that
+// the copy as it is now holds its last session, written in this boot.
+void InstallEarlierForm(const std::string& fixture, const std::string& path, bool stamped) {
+  using namespace zrsched::cfb;
+  using namespace zrsched::cfb::log_format;
+  WriteFileBytes(path, ReadFileBytes(fixture));
+  std::string log = ReadFileBytes(fixture + "-log");
+  ASSERT_EQ(log.compare(0, sizeof kFirstMagic, reinterpret_cast<const char*>(kFirstMagic), sizeof kFirstMagic), 0);
+  log.resize(kCapacity, '\0');
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const FileStatus file = StatusOf(fd);
+  close(fd);
+  auto* bytes = reinterpret_cast<uint8_t*>(log.data());
+  Put64(bytes + kDeviceAt, file.device);
+  Put64(bytes + kInodeAt, file.inode);
+  Put64(bytes + kBirthAt, file.birth_ns);
+  Put32(bytes + kHeaderSumAt, Checksum(0, bytes, kHeaderSumAt));
+  if (stamped) {
+    ASSERT_TRUE(zrsched::ThisBoot());
+    const uint64_t salt = Get64(bytes + kSaltAt), end = Get64(bytes + kOffsetAt);
+    uint8_t* trailer = bytes + end - kTrailerBytes;
+    std::memcpy(trailer + kBootAt, zrsched::ThisBoot()->data(), kBootBytes);
+    Put32(trailer + kTrailerSumAt, Checksum(salt, trailer, kTrailerSumAt));
+    uint8_t* stamp = bytes + StampAt(end);
+    Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
+    Put64(stamp + kStampLengthAt, file.size);
+    Put64(stamp + kStampEndAt, end);
+    for (size_t at = kStampBalancedAt; at < kStampSumAt; at += 4) Put32(stamp + at, kNoEntry);
+    Put32(stamp + kStampSumAt, Checksum(salt, stamp, kStampSumAt));
+  }
+  WriteFileBytes(path + "-log", log);
 }
 
 class CompoundLog : public ::testing::Test {
@@ -136,6 +179,37 @@ TEST_F(CompoundLog, IsReadableByWhoeverMayReadTheFileOnly) {
     ASSERT_EQ(stat((path + "-log").c_str(), &log), 0);
     EXPECT_EQ(log.st_mode & 0777, mode);
     EXPECT_EQ(log.st_gid, file.st_gid);
+  }
+}
+
+// A log of the earlier form (the header rewritten at every session) whose
+// last session the file lacks, or holds already, is read and completed
+// (after a restart as well). The next session empties it and goes on in
+// the current form: a power cut that then loses the file's write of that
+// session loses nothing, as the log holds it.
+TEST_F(CompoundLog, EarlierFormIsReadAndCompletedThenGivesWayToTheCurrentOne) {
+  const std::string path = dir_.File("settings.par");
+  const struct {
+    const char* fixture;
+    bool stamped;
+  } cases[] = {{"unfinished", false}, {"finished", false}, {"finished", true}};
+  for (const bool restart : {false, true}) {
+    for (const auto& c : cases) {
+      const std::string where = std::string(c.fixture) + (c.stamped ? " and stamped" : "") +
+                                (restart ? ", after a restart" : ", same boot");
+      InstallEarlierForm(std::string(ZRSCHED_SOURCE_DIR "/tests/platform/legacy_log/") + c.fixture + ".par", path,
+                         c.stamped);
+      if (restart) zrsched::PretendRestartForTesting();
+      Tree read;
+      ASSERT_EQ(ReadTree(path, &read), S_OK) << where;
+      EXPECT_TRUE(read == StateAfterSession(2)) << where << ":\n" << Describe(read);
+      const std::string on_disk = ReadFileBytes(path);
+      ASSERT_EQ(RunSession(path, 3), S_OK) << where;
+      WriteFileBytes(path, on_disk);
+      zrsched::PretendRestartForTesting();
+      ASSERT_EQ(ReadTree(path, &read), S_OK) << where;
+      EXPECT_TRUE(read == StateAfterSession(3)) << where << ":\n" << Describe(read);
+    }
   }
 }
 

@@ -275,7 +275,11 @@ void CompoundFile::Commit() {
   // can no longer be examined, is not remembered: the next open completes
   // the file from the log first.
   try {
-    file_lock_.Refresh();
+    if (log_->FileAsStamped()) {
+      file_lock_.Refresh(*log_->FileAsStamped());
+    } else {
+      file_lock_.Refresh();
+    }
   } catch (const Failure&) {
     poisoned_ = true;
   }

@@ -12,6 +12,8 @@ namespace {
 
 constexpr size_t kFilesRemembered = 4;
 
+// A child forked while another thread keeps or takes a memory finds the
+// list whole and the mutex free.
 ForkSafeMutex g_mutex{ForkLockLevel::kLeaf};
 std::list<std::unique_ptr<SessionMemory>>& Memories() {
   static auto* memories = new std::list<std::unique_ptr<SessionMemory>>;
@@ -37,13 +39,18 @@ bool IsCurrent(const SessionMemory& memory, const FileStatus& status, const uint
 }
 
 void KeepSessionMemory(std::unique_ptr<SessionMemory> memory) {
+  // The memories let go (their caches, their logs' descriptors) are freed
+  // after the mutex, which a fork waits for.
+  std::list<std::unique_ptr<SessionMemory>> dropped;
   std::lock_guard<ForkSafeMutex> lock(g_mutex);
   auto& memories = Memories();
   for (auto it = memories.begin(); it != memories.end();) {
-    it = (*it)->status.SameFile(memory->status) ? memories.erase(it) : std::next(it);
+    auto next = std::next(it);
+    if ((*it)->status.SameFile(memory->status)) dropped.splice(dropped.end(), memories, it);
+    it = next;
   }
   memories.push_front(std::move(memory));
-  if (memories.size() > kFilesRemembered) memories.pop_back();
+  if (memories.size() > kFilesRemembered) dropped.splice(dropped.end(), memories, std::prev(memories.end()));
 }
 
 }  // namespace zrsched::cfb

@@ -36,8 +36,10 @@ class LockedFile {
   bool writable() const { return writable_; }
   // The file's status as read under the lock, or at the last Refresh.
   const FileStatus& status() const { return status_; }
-  // Reads the status again, after this session changed the file.
+  // Reads the status again, after this session changed the file, or takes
+  // it as read by whoever changed it last.
   void Refresh() { status_ = StatusOf(fd_); }
+  void Refresh(const FileStatus& status) { status_ = status; }
 
  private:
   HRESULT TryOpen(const std::string& path, bool writable, bool create);

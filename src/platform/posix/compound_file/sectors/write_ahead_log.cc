@@ -15,65 +15,14 @@
 #include "platform/boot_identity.h"
 #include "platform/posix/compound_file/sectors/file_io.h"
 #include "platform/posix/compound_file/sectors/format.h"
+#include "platform/posix/compound_file/sectors/log_format.h"
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/state_open.h"
 
 namespace zrsched::cfb {
 namespace {
 
-// Log header: magic, page size, salt, the file's device, inode and birth
-// time, where the sessions end, and a checksum of all that. A new salt is
-// drawn each time the log is emptied, so sessions left from before never
-// pass for current ones. The log keeps its size: sessions overwrite the
-// space of earlier ones, which syncs faster than a file that grows.
-constexpr uint8_t kLogMagic[8] = {'Z', 'R', 'C', 'F', 'B', 'W', 'L', '1'};
-constexpr size_t kHeaderBytes = 56;
-constexpr size_t kPageSizeAt = 8, kSaltAt = 12, kDeviceAt = 20, kInodeAt = 28, kBirthAt = 36, kEndAt = 44,
-                 kHeaderSumAt = 52;
-
-// A session: a head (magic, page count), the pages (each a page number and
-// the page's bytes), and a trailer: the session's size, the boot it was
-// written in, the salt, the file's length after the session, a checksum of
-// the file's header before and after it, a checksum of head and pages, and
-// one of the trailer. The trailer ends the session, so the last one is read from
-// the log's end.
-constexpr uint8_t kSessionMagic[4] = {'Z', 'R', 'S', 'N'};
-constexpr size_t kHeadBytes = 8, kCountAt = 4;
-constexpr size_t kFrameHeadBytes = 8;
-constexpr size_t kTrailerBytes = 56;
-constexpr size_t kSizeAt = 0, kBootAt = 8, kTrailerSaltAt = 24, kNewLengthAt = 32, kOldHeaderAt = 40,
-                 kNewHeaderAt = 44, kBodySumAt = 48, kTrailerSumAt = 52;
-constexpr size_t kBootBytes = kBootIdentityBytes;
-
-constexpr size_t kMaxPageSize = 4096;
-// The log's size; a session that would pass the stamp at its end empties
-// the log first.
-constexpr uint64_t kLogCapacity = 1 << 20;
-
-// The stamp, in the log's last bytes (after the sessions, when one session
-// alone passes them): the file's change time and length once the library
-// had written the last session into it, the end of the sessions it speaks
-// for, the hints of that session (where the file's free space begins,
-// storages known to be balanced), and a salted checksum. A stamp that speaks for other sessions, or
-// none, means the last session may not be in the file.
-constexpr size_t kStampBytes = 56;
-constexpr uint64_t kStampAt = kLogCapacity - kStampBytes;
-constexpr size_t kStampChangedAt = 0, kStampLengthAt = 8, kStampEndAt = 16, kStampFatAt = 24, kStampDirectoryAt = 28,
-                 kStampMiniFatAt = 32, kStampBalancedAt = 36, kStampSumAt = 52;
-
-uint64_t StampAt(uint64_t end) { return std::max(kStampAt, end); }
-
-uint32_t Checksum(uint64_t seed, const uint8_t* data, size_t size) {
-  uint64_t hash = 0x9E3779B97F4A7C15ull ^ seed;
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) hash = (hash ^ Get64(data + i)) * 0x100000001B3ull + (hash >> 29);
-  for (; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3ull;
-  hash ^= hash >> 31;
-  hash *= 0xBF58476D1CE4E5B9ull;
-  return static_cast<uint32_t>(hash ^ (hash >> 32));
-}
-
-size_t FrameBytes(uint32_t page_size) { return kFrameHeadBytes + page_size; }
+using namespace log_format;
 
 uint32_t HeaderSum(const uint8_t* header) { return Checksum(0, header, kHeaderSize); }
 
@@ -125,6 +74,7 @@ enum class Holds { kAll, kPart, kOther };
 struct Settled {
   int64_t changed_ns = 0;
   uint64_t length = 0;
+  uint64_t end = 0;  // of the sessions it speaks for
   SessionHints hints;
 };
 
@@ -157,20 +107,26 @@ Holds Judge(const std::vector<Summary>& sessions, const std::optional<Settled>& 
   return Holds::kOther;
 }
 
-// The stamp, when it speaks for the sessions that end at end.
-std::optional<Settled> ReadStamp(int log_fd, uint64_t salt, uint64_t end) {
+// The stamp found at offset at, when it is one of this salt.
+std::optional<Settled> ReadStampAt(int log_fd, uint64_t salt, uint64_t at) {
   uint8_t stamp[kStampBytes];
-  if (ReadAt(log_fd, stamp, sizeof stamp, StampAt(end)) != sizeof stamp) return std::nullopt;
-  if (Get32(stamp + kStampSumAt) != Checksum(salt, stamp, kStampSumAt) || Get64(stamp + kStampEndAt) != end) {
-    return std::nullopt;
-  }
-  Settled settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt), {}};
+  if (ReadAt(log_fd, stamp, sizeof stamp, at) != sizeof stamp) return std::nullopt;
+  if (Get32(stamp + kStampSumAt) != Checksum(salt, stamp, kStampSumAt)) return std::nullopt;
+  Settled settled{static_cast<int64_t>(Get64(stamp + kStampChangedAt)), Get64(stamp + kStampLengthAt),
+                  Get64(stamp + kStampEndAt), {}};
   settled.hints.fat = Get32(stamp + kStampFatAt);
   settled.hints.directory = Get32(stamp + kStampDirectoryAt);
   settled.hints.mini_fat = Get32(stamp + kStampMiniFatAt);
   for (size_t i = 0; i < SessionHints::kBalancedKept; ++i) {
     settled.hints.balanced[i] = Get32(stamp + kStampBalancedAt + 4 * i);
   }
+  return settled;
+}
+
+// The stamp, when it speaks for the sessions that end at end.
+std::optional<Settled> ReadStamp(int log_fd, uint64_t salt, uint64_t end) {
+  std::optional<Settled> settled = ReadStampAt(log_fd, salt, StampAt(end));
+  if (settled && settled->end != end) return std::nullopt;
   return settled;
 }
 
@@ -191,10 +147,11 @@ std::optional<Settled> FileHoldsLastSession(int log_fd, uint64_t salt, uint64_t 
 }  // namespace
 
 struct WriteAheadLog::Header {
+  bool first_form = false;
   uint32_t page_size = 0;
   uint64_t salt = 0;
   FileStatus file;  // device, inode and birth time only
-  uint64_t end = 0;  // where the sessions end
+  uint64_t offset = 0;  // where the sessions end (first form) or begin
 };
 
 WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool writable, const FileStatus& main,
@@ -214,7 +171,8 @@ WriteAheadLog::WriteAheadLog(const std::string& main_path, int main_fd, bool wri
   if (!ReadHeader(&header) || !header.file.MaySameFileAcrossRestarts(main)) return;
   salt_ = header.salt;
   page_size_ = header.page_size;
-  end_ = header.end;
+  first_form_ = header.first_form;
+  end_ = first_form_ ? header.offset : FindEnd(held);
   // Every session of the library appends to the log or empties it under a
   // new salt: a log where it stood last time has had no session since.
   const bool unchanged = held && held->salt == salt_ && held->end == end_;
@@ -243,33 +201,74 @@ WriteAheadLog::~WriteAheadLog() {
 bool WriteAheadLog::ReadHeader(Header* header) const {
   uint8_t bytes[kHeaderBytes];
   if (ReadAt(fd_, bytes, sizeof bytes, 0) != sizeof bytes) return false;
-  if (std::memcmp(bytes, kLogMagic, sizeof kLogMagic) != 0) return false;
+  header->first_form = std::memcmp(bytes, kFirstMagic, sizeof kFirstMagic) == 0;
+  if (!header->first_form && std::memcmp(bytes, kMagic, sizeof kMagic) != 0) return false;
   if (Get32(bytes + kHeaderSumAt) != Checksum(0, bytes, kHeaderSumAt)) return false;
   header->page_size = Get32(bytes + kPageSizeAt);
   header->salt = Get64(bytes + kSaltAt);
   header->file.device = Get64(bytes + kDeviceAt);
   header->file.inode = Get64(bytes + kInodeAt);
   header->file.birth_ns = Get64(bytes + kBirthAt);
-  header->end = Get64(bytes + kEndAt);
-  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && header->end >= kHeaderBytes;
+  header->offset = Get64(bytes + kOffsetAt);
+  const bool offset_valid = header->first_form ? header->offset >= kHeaderBytes : header->offset == kHeaderBytes;
+  return header->page_size >= kHeaderSize && header->page_size <= kMaxPageSize && offset_valid;
 }
 
-// The whole sessions of the log from offset from, oldest first, up to the
-// first torn one.
-std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t from) const {
-  const size_t frame = FrameBytes(page_size_);
+// Where the sessions of a log of the current form end: from a point known
+// to end whole sessions (where this process left the log, else where the
+// stamp says the library's last session ended, else the start) on over the
+// whole sessions of this salt that follow. Each session reached the log
+// only once those before it were durable, so the first one torn or of
+// another salt ends them.
+uint64_t WriteAheadLog::FindEnd(const std::optional<LogPosition>& held) const {
+  uint64_t from = kHeaderBytes;
+  if (held && held->salt == salt_ && held->end >= kHeaderBytes) {
+    from = held->end;
+  } else if (const std::optional<Settled> stamp = ReadStampAt(fd_, salt_, kStampAt);
+             stamp && stamp->end >= kHeaderBytes && stamp->end <= kStampAt) {
+    from = stamp->end;
+  }
+  for (const std::vector<uint8_t>& session : Sessions(from, UINT64_MAX)) from += session.size();
+  return from;
+}
+
+size_t WriteAheadLog::HeadBytes() const { return first_form_ ? kFirstHeadBytes : kHeadBytes; }
+
+bool WriteAheadLog::IsHead(const uint8_t* head) const {
+  if (first_form_) return std::memcmp(head, kFirstSessionMagic, sizeof kFirstSessionMagic) == 0;
+  return std::memcmp(head, kSessionMagic, sizeof kSessionMagic) == 0 && Get64(head + kHeadSaltAt) == salt_;
+}
+
+// The page numbers and bytes of a session, in the order it holds them.
+WriteAheadLog::Pages WriteAheadLog::PagesOf(const std::vector<uint8_t>& session) const {
+  Pages pages;
+  const uint8_t* frame = session.data() + HeadBytes();
+  for (uint32_t i = 0; i < Get32(session.data() + kCountAt); ++i, frame += FrameBytes(page_size_)) {
+    pages.emplace_back(Get64(frame), frame + kFrameHeadBytes);
+  }
+  return pages;
+}
+
+// The whole sessions of the log from offset from up to offset until at
+// most, oldest first, up to the first torn one. A session's trailer is
+// checked before the session is read, so that a torn head never has a
+// size believed.
+std::vector<std::vector<uint8_t>> WriteAheadLog::Sessions(uint64_t from, uint64_t until) const {
+  const size_t frame = FrameBytes(page_size_), head_bytes = HeadBytes();
   std::vector<std::vector<uint8_t>> sessions;
-  for (uint64_t at = from; at <= end_ && end_ - at >= kHeadBytes + kTrailerBytes;) {
+  for (uint64_t at = from; at <= until && until - at >= head_bytes + kTrailerBytes;) {
     uint8_t head[kHeadBytes];
-    if (ReadAt(fd_, head, sizeof head, at) != sizeof head) break;
-    if (std::memcmp(head, kSessionMagic, sizeof kSessionMagic) != 0) break;
-    const uint64_t bytes = kHeadBytes + uint64_t{Get32(head + kCountAt)} * frame + kTrailerBytes;
-    if (bytes > end_ - at) break;
+    if (ReadAt(fd_, head, head_bytes, at) != head_bytes || !IsHead(head)) break;
+    const uint64_t bytes = head_bytes + uint64_t{Get32(head + kCountAt)} * frame + kTrailerBytes;
+    uint8_t trailer[kTrailerBytes];
+    Summary summary;
+    if (bytes > until - at || ReadAt(fd_, trailer, sizeof trailer, at + bytes - kTrailerBytes) != sizeof trailer ||
+        !ReadTrailer(trailer, salt_, &summary) || Get64(trailer + kSizeAt) != bytes) {
+      break;
+    }
     std::vector<uint8_t> session(bytes);
     if (ReadAt(fd_, session.data(), bytes, at) != bytes) break;
-    const uint8_t* trailer = session.data() + bytes - kTrailerBytes;
-    Summary summary;
-    if (!ReadTrailer(trailer, salt_, &summary) || Get64(trailer + kSizeAt) != bytes) break;
+    if (Get32(session.data() + bytes - kTrailerBytes + kTrailerSumAt) != Get32(trailer + kTrailerSumAt)) break;
     if (Get32(trailer + kBodySumAt) != Checksum(salt_, session.data(), bytes - kTrailerBytes)) break;
     sessions.push_back(std::move(session));
     at += bytes;
@@ -288,7 +287,7 @@ void WriteAheadLog::BringFileUpToDate(bool writable) {
     return;
   }
   file_holds_log_ = false;
-  std::vector<std::vector<uint8_t>> sessions = Sessions(kHeaderBytes);
+  std::vector<std::vector<uint8_t>> sessions = Sessions(kHeaderBytes, end_);
   std::vector<Summary> summaries;
   for (const auto& session : sessions) {
     summaries.emplace_back();
@@ -317,10 +316,7 @@ void WriteAheadLog::WriteSessions(const std::vector<std::vector<uint8_t>>& sessi
     const uint64_t length = Get64(session.data() + session.size() - kTrailerBytes + kNewLengthAt);
     latest.erase(latest.lower_bound((length + page_size_ - 1) / page_size_), latest.end());
     cut = std::min(cut, length);
-    const uint8_t* frame = session.data() + kHeadBytes;
-    for (uint32_t i = 0; i < Get32(session.data() + kCountAt); ++i, frame += FrameBytes(page_size_)) {
-      latest[Get64(frame)] = frame + kFrameHeadBytes;
-    }
+    for (const auto& [page, bytes] : PagesOf(session)) latest[page] = bytes;
   }
   WriteIntoFile(main_fd_, main_length_, Pages(latest.begin(), latest.end()), page_size_, cut);
   uint8_t header[kHeaderSize] = {};
@@ -335,24 +331,26 @@ void WriteAheadLog::WriteSessions(const std::vector<std::vector<uint8_t>>& sessi
 void WriteAheadLog::Reset(uint32_t page_size) {
   salt_ = ((static_cast<uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()) | 1;
   page_size_ = page_size;
-  WriteHeader(kHeaderBytes);
+  first_form_ = false;
+  WriteHeader();
   SyncFile(fd_);
+  end_ = kHeaderBytes;
   file_holds_log_ = true;
 }
 
-// Records where the sessions end; synced with the session it follows.
-void WriteAheadLog::WriteHeader(uint64_t end) {
+// Written only when the log is emptied: sessions carry the salt that tells
+// them from older ones, so that adding one leaves the header as it was.
+void WriteAheadLog::WriteHeader() {
   uint8_t bytes[kHeaderBytes] = {};
-  std::memcpy(bytes, kLogMagic, sizeof kLogMagic);
+  std::memcpy(bytes, kMagic, sizeof kMagic);
   Put32(bytes + kPageSizeAt, page_size_);
   Put64(bytes + kSaltAt, salt_);
   Put64(bytes + kDeviceAt, main_.device);
   Put64(bytes + kInodeAt, main_.inode);
   Put64(bytes + kBirthAt, main_.birth_ns);
-  Put64(bytes + kEndAt, end);
+  Put64(bytes + kOffsetAt, kHeaderBytes);
   Put32(bytes + kHeaderSumAt, Checksum(0, bytes, kHeaderSumAt));
   WriteAt(fd_, bytes, sizeof bytes, 0);
-  end_ = end;
 }
 
 void WriteAheadLog::OpenForWriting() {
@@ -363,7 +361,7 @@ void WriteAheadLog::OpenForWriting() {
   if (fd_ < 0) Fail(errno == EACCES || errno == EPERM || errno == EROFS ? STG_E_ACCESSDENIED : STG_E_WRITEFAULT);
   fd_writable_ = true;
   // Written out in full once, so that sessions never grow the log.
-  const std::vector<uint8_t> zeros(kLogCapacity);
+  const std::vector<uint8_t> zeros(kCapacity);
   WriteAt(fd_, zeros.data(), zeros.size(), 0);
   SyncDirectoryOf(path_);
 }
@@ -371,38 +369,21 @@ void WriteAheadLog::OpenForWriting() {
 void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_length,
                            const SessionHints& hints) {
   if (pages.empty()) return;
+  stamped_.reset();
   // Room for the file to grow is taken first: a session the log holds is
   // then never kept from the file by a full disk.
   ReserveSpace(main_fd_, main_length_, new_length);
   OpenForWriting();
   // The sessions already in the log reach the disk with the file's sync
-  // before the log lets go of them.
-  const size_t frame = FrameBytes(page_size);
-  const size_t size = kHeadBytes + pages.size() * frame + kTrailerBytes;
-  if (salt_ == 0 || page_size_ != page_size || (end_ > kHeaderBytes && end_ + size > kStampAt)) {
+  // before the log lets go of them. A log of the first form is emptied
+  // before the first session of this form joins it.
+  const size_t size = kHeadBytes + pages.size() * FrameBytes(page_size) + kTrailerBytes;
+  if (salt_ == 0 || first_form_ || page_size_ != page_size || (end_ > kHeaderBytes && end_ + size > kStampAt)) {
     SyncFile(main_fd_);
     Reset(page_size);
   }
-  std::vector<uint8_t> session(size);
-  std::memcpy(session.data(), kSessionMagic, sizeof kSessionMagic);
-  Put32(session.data() + kCountAt, static_cast<uint32_t>(pages.size()));
   uint32_t new_header = main_header_sum_;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    uint8_t* at = session.data() + kHeadBytes + i * frame;
-    Put64(at, pages[i].first);
-    std::memcpy(at + kFrameHeadBytes, pages[i].second, page_size);
-    if (pages[i].first == 0) new_header = HeaderSum(pages[i].second);
-  }
-  uint8_t* trailer = session.data() + session.size() - kTrailerBytes;
-  Put64(trailer + kSizeAt, session.size());
-  if (ThisBoot()) std::memcpy(trailer + kBootAt, ThisBoot()->data(), kBootBytes);
-  Put64(trailer + kTrailerSaltAt, salt_);
-  Put64(trailer + kNewLengthAt, new_length);
-  Put32(trailer + kOldHeaderAt, main_header_sum_);
-  Put32(trailer + kNewHeaderAt, new_header);
-  Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
-  Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
-  Append(session);
+  Append(Session(pages, new_length, &new_header));
   file_holds_log_ = false;
   const uint64_t old_length = std::exchange(main_length_, new_length);
   main_header_sum_ = new_header;
@@ -417,30 +398,56 @@ void WriteAheadLog::Commit(const Pages& pages, uint32_t page_size, uint64_t new_
   }
 }
 
-// Adds a session after the others and makes it durable. A failure leaves
-// the log speaking for the sessions before it only.
+// The bytes of a session of the file's pages that leaves it new_length
+// long; new_header becomes the checksum of the header it leaves.
+std::vector<uint8_t> WriteAheadLog::Session(const Pages& pages, uint64_t new_length, uint32_t* new_header) const {
+  const size_t frame = FrameBytes(page_size_);
+  std::vector<uint8_t> session(kHeadBytes + pages.size() * frame + kTrailerBytes);
+  std::memcpy(session.data(), kSessionMagic, sizeof kSessionMagic);
+  Put32(session.data() + kCountAt, static_cast<uint32_t>(pages.size()));
+  Put64(session.data() + kHeadSaltAt, salt_);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    uint8_t* at = session.data() + kHeadBytes + i * frame;
+    Put64(at, pages[i].first);
+    std::memcpy(at + kFrameHeadBytes, pages[i].second, page_size_);
+    if (pages[i].first == 0) *new_header = HeaderSum(pages[i].second);
+  }
+  uint8_t* trailer = session.data() + session.size() - kTrailerBytes;
+  Put64(trailer + kSizeAt, session.size());
+  if (ThisBoot()) std::memcpy(trailer + kBootAt, ThisBoot()->data(), kBootBytes);
+  Put64(trailer + kTrailerSaltAt, salt_);
+  Put64(trailer + kNewLengthAt, new_length);
+  Put32(trailer + kOldHeaderAt, main_header_sum_);
+  Put32(trailer + kNewHeaderAt, *new_header);
+  Put32(trailer + kBodySumAt, Checksum(salt_, session.data(), session.size() - kTrailerBytes));
+  Put32(trailer + kTrailerSumAt, Checksum(salt_, trailer, kTrailerSumAt));
+  return session;
+}
+
+// Adds a session after the others and makes it durable: one write, one
+// sync. A failure leaves the log speaking for the sessions before it only:
+// what reached the log loses its head, so that it is never taken for a
+// session (and, should that fail too, a torn one fails its checksums).
 void WriteAheadLog::Append(const std::vector<uint8_t>& session) {
-  const uint64_t end = end_;
-  WriteAt(fd_, session.data(), session.size(), end);
   try {
-    WriteHeader(end + session.size());
+    WriteAt(fd_, session.data(), session.size(), end_);
     SyncFile(fd_);
   } catch (const Failure&) {
     try {
-      WriteHeader(end);
+      const uint8_t cleared[kHeadBytes] = {};
+      WriteAt(fd_, cleared, sizeof cleared, end_);
     } catch (const Failure&) {
-      // The header could not be put back either; its checksum or the
-      // missing stamp still keeps the session from passing for a written one.
     }
     throw;
   }
+  end_ += session.size();
 }
 
 // Records that the file holds every session of the log, as it stands now.
 // Not synced: it only spares the next open the comparison of the file with
 // the log, and after a restart it is not believed.
 void WriteAheadLog::Stamp(const SessionHints& hints) {
-  const FileStatus file = StatusOf(main_fd_);
+  const FileStatus& file = stamped_.emplace(StatusOf(main_fd_));
   uint8_t stamp[kStampBytes] = {};
   Put64(stamp + kStampChangedAt, static_cast<uint64_t>(file.changed_ns));
   Put64(stamp + kStampLengthAt, file.size);
@@ -472,11 +479,8 @@ std::optional<std::vector<uint64_t>> WriteAheadLog::PagesWrittenSince(const LogP
   if (!hints_ || from.salt != salt_ || from.end < kHeaderBytes || from.end > end_) return std::nullopt;
   std::vector<uint64_t> pages;
   uint64_t reached = from.end;
-  for (const std::vector<uint8_t>& session : Sessions(from.end)) {
-    const uint8_t* frame = session.data() + kHeadBytes;
-    for (uint32_t i = 0; i < Get32(session.data() + kCountAt); ++i, frame += FrameBytes(page_size_)) {
-      pages.push_back(Get64(frame));
-    }
+  for (const std::vector<uint8_t>& session : Sessions(from.end, end_)) {
+    for (const auto& [page, bytes] : PagesOf(session)) pages.push_back(page);
     reached += session.size();
   }
   if (reached != end_) return std::nullopt;

@@ -1,11 +1,11 @@
 #pragma once
 
 // The write-ahead log that makes the direct mode of a compound file
-// crash-safe with one sync per session. A committing session appends its
-// changed pages, the file's new length and its change counter to the log
-// beside the file ("<file>-log", of a fixed size) and syncs the log: the
-// session is then durable. Only after that are the pages written into the file, the header
-// page last, without syncing the file. The file is synced when the log is
+// crash-safe with one write and one sync per session. A committing session
+// appends its changed pages, the file's new length and its change counter
+// to the log beside the file ("<file>-log", of a fixed size) in one write
+// and syncs the log: the session is then durable. Only after that are the
+// pages written into the file, the header page last, without syncing the file. The file is synced when the log is
 // emptied, which happens once the log passes a size or after recovery.
 //
 // Every open, while it holds the file's lock, checks the log. Within the
@@ -77,6 +77,8 @@ class WriteAheadLog {
   bool ChangedFile() const { return changed_file_; }
   // Whether a durable session could not be written into the file.
   bool FileBehind() const { return file_behind_; }
+  // The file's status as the last commit left it, when it wrote it whole.
+  const std::optional<FileStatus>& FileAsStamped() const { return stamped_; }
   // The hints of the library's last session, when the file is as it left
   // it; none when that is not known.
   const std::optional<SessionHints>& Hints() const { return hints_; }
@@ -98,12 +100,17 @@ class WriteAheadLog {
   struct Header;
   bool ReadHeader(Header* header) const;
   void BringFileUpToDate(bool writable);
-  std::vector<std::vector<uint8_t>> Sessions(uint64_t from) const;
+  uint64_t FindEnd(const std::optional<LogPosition>& held) const;
+  size_t HeadBytes() const;
+  bool IsHead(const uint8_t* head) const;
+  std::vector<std::vector<uint8_t>> Sessions(uint64_t from, uint64_t until) const;
+  Pages PagesOf(const std::vector<uint8_t>& session) const;
   void WriteSessions(const std::vector<std::vector<uint8_t>>& sessions);
   void Reset(uint32_t page_size);
-  void WriteHeader(uint64_t end);
+  void WriteHeader();
   void Open(KeptLog kept, bool writable);
   void OpenForWriting();
+  std::vector<uint8_t> Session(const Pages& pages, uint64_t new_length, uint32_t* new_header) const;
   void Append(const std::vector<uint8_t>& session);
   void Stamp(const SessionHints& hints);
 
@@ -116,9 +123,11 @@ class WriteAheadLog {
   bool file_behind_ = false;
   bool file_holds_log_ = true;  // every session of the log is in the file
   std::optional<SessionHints> hints_;
+  std::optional<FileStatus> stamped_;
   int fd_ = -1;
   bool fd_writable_ = false;
   std::optional<FileIdentity> identity_;  // of the log, once known
+  bool first_form_ = false;  // a log written by an earlier version of the library
   uint64_t salt_ = 0;
   uint32_t page_size_ = 0;
   uint64_t end_ = 0;  // where the next session goes
