@@ -11,6 +11,7 @@
 #endif
 
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,21 @@ class TaskCacheTest : public testing::StoreTest {
     return numbers;
   }
 
+  // Reads the tasks and the list so that the process keeps them, makes the
+  // change, and checks that what is then answered is what the files give.
+  static void ExpectKeptAgreesAfter(const std::function<void()>& change, std::initializer_list<unsigned int> ids) {
+    for (const unsigned int id : ids) Read(id);
+    List();
+    change();
+    std::vector<std::string> kept;
+    for (const unsigned int id : ids) kept.push_back(Read(id));
+    const std::vector<LONG> kept_list = List();
+    size_t at = 0;
+    for (const unsigned int id : ids) EXPECT_EQ(kept[at++], ReadAfresh(id)) << "task " << id;
+    ProcessTaskCache().Clear();
+    EXPECT_EQ(kept_list, List());
+  }
+
 #ifndef _WIN32
   // Runs change in a child process, which inherits what this one keeps.
   static void InAnotherProcess(const std::function<void()>& change) {
@@ -127,16 +143,7 @@ TEST_F(TaskCacheTest, ReadsAgreeWithTheFilesAfterThisProcessChangesThem) {
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
-    Read(first);
-    Read(second);
-    const std::vector<LONG> listed = List();
-    change();
-    const std::string kept_first = Read(first), kept_second = Read(second);
-    const std::vector<LONG> kept_list = List();
-    EXPECT_EQ(kept_first, ReadAfresh(first));
-    EXPECT_EQ(kept_second, ReadAfresh(second));
-    ProcessTaskCache().Clear();
-    EXPECT_EQ(kept_list, List());
+    ExpectKeptAgreesAfter(change, {first, second});
   }
   EXPECT_EQ(List(), (std::vector<LONG>{1, 2, 3}));
 }
@@ -215,16 +222,7 @@ TEST_F(TaskCacheTest, ReadsAgreeWithTheFilesAfterAnotherProcessChangesThem) {
   };
   for (const auto& [what, change] : changes) {
     SCOPED_TRACE(what);
-    Read(first);
-    Read(second);
-    List();
-    InAnotherProcess(change);
-    const std::string kept_first = Read(first), kept_second = Read(second);
-    const std::vector<LONG> kept_list = List();
-    EXPECT_EQ(kept_first, ReadAfresh(first));
-    EXPECT_EQ(kept_second, ReadAfresh(second));
-    ProcessTaskCache().Clear();
-    EXPECT_EQ(kept_list, List());
+    ExpectKeptAgreesAfter([&] { InAnotherProcess(change); }, {first, second});
   }
   EXPECT_EQ(Read(first).substr(0, 12), "unpublished|");
   EXPECT_EQ(Read(second).substr(0, 7), "reborn|");
