@@ -26,7 +26,7 @@ enum class FileOutcome {
 
 // Who the file is and when it last changed. The birth time tells apart
 // two files given the same inode number one after the other; it is 0
-// where the file system does not keep it.
+// where the file system does not keep it, and on Windows.
 struct FileState {
   uint64_t device = 0, inode = 0, size = 0;
   int64_t modified_ns = 0, changed_ns = 0;

@@ -632,6 +632,7 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
   };
   struct Run {
     const char* changes;
+    bool deletes;
     std::string synced;
     std::function<void()> make;
     std::string final;
@@ -641,7 +642,7 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
                     r5 = Record(5, 50, 5);
   const std::string r3_new = Record(3, 33, 3), r6 = Record(6, 66, 6);
   const Run runs[] = {
-      {"updates and an append", r1 + r2 + r3,
+      {"updates and an append", false, r1 + r2 + r3,
        [&] {
          Write(1, 11, 1);
          Write(2, 21, 2);
@@ -653,7 +654,7 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
         {"a record half written, the appended one cut",
          Record(1, 11, 1).substr(0, 6) + r1.substr(6) + r2 + r3 + Record(4, 44, 4).substr(0, 5)},
         {"an earlier value of a record changed twice", r1 + Record(2, 21, 2) + r3}}},
-      {"an update, a delete, an append, an update of a moved record", r1 + r2 + r3 + r4 + r5,
+      {"an update, a delete, an append, an update of a moved record", true, r1 + r2 + r3 + r4 + r5,
        [&] {
          Write(3, 33, 3);
          ASSERT_EQ(Delete(2), 0u);
@@ -669,6 +670,9 @@ TEST_F(LastRunFileTest, ChangesLostOrTornByAPowerCutAreRestoredFromTheJournal) {
         {"the delete made, every later change lost", r1 + r3_new + r4 + r5}}},
   };
   for (const Run& run : runs) {
+    // Where no boot is told, a delete syncs the file: these cuts cannot
+    // happen.
+    if (run.deletes && !ThisBoot()) continue;
     for (const Cut& cut : run.cuts) {
       for (const JournalForm form :
            {JournalForm::kAsWritten, JournalForm::kAnotherDevice, JournalForm::kWithoutBirthTime}) {
@@ -708,14 +712,17 @@ TEST_F(LastRunFileTest, RandomPowerCutsUnderAnotherDeviceNumberLoseNoWrite) {
     std::string on_disk = synced;
     for (int i = 1; i <= writes; ++i) {
       const uint32_t id = 1 + random() % 12;
-      if (random() % 5 == 0) {
+      const bool deletes = random() % 5 == 0;
+      if (deletes) {
         ASSERT_EQ(Delete(id), 0u);
         records[id] = Record(id, CTaskConfig().LastRunTime.GetTime(), -1);
       } else {
         Write(id, 1000 * trials + i, i);
         records[id] = Record(id, 1000 * trials + i, i);
       }
-      if (i == cut_after) on_disk = File();
+      // Where no boot is told, a delete syncs the file: nothing before it
+      // can be lost.
+      if (i == cut_after || (deletes && i > cut_after && !ThisBoot())) on_disk = File();
     }
     std::filesystem::resize_file(LastRunPath(), on_disk.size());
     PutBack(on_disk);

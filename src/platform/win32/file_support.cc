@@ -38,10 +38,13 @@ FileOutcome StateOfHandle(HANDLE file, FileState* state) {
       !GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
     return FileOutcome::kFailed;
   }
+  // No birth time is told: a file made under a name that another file left
+  // moments before is given that file's creation time (tunnelling), so the
+  // creation time cannot tell the two apart.
   *state = FileState{identity.dwVolumeSerialNumber,
                      (uint64_t{identity.nFileIndexHigh} << 32) | identity.nFileIndexLow,
                      (uint64_t{identity.nFileSizeHigh} << 32) | identity.nFileSizeLow, Nanoseconds(times.LastWriteTime),
-                     Nanoseconds(times.ChangeTime), Nanoseconds(times.CreationTime)};
+                     Nanoseconds(times.ChangeTime), 0};
   return FileOutcome::kDone;
 }
 
