@@ -237,7 +237,8 @@ FileOutcome LastRunJournal::Open(const std::string& last_run_path) {
     if (slot->entry.kind == EntryKind::kRemoval) {
       slot->removal.index = entries_.size();
       removals_unread_.push_back(slot->removal);
-      removal_bytes_end_ = std::max(removal_bytes_end_, slot->removal.at + *RemovalSize(slot->removal));
+      const uint64_t removal_end = uint64_t{slot->removal.at} + *RemovalSize(slot->removal);
+      removal_bytes_end_ = std::max(removal_bytes_end_, removal_end);
     }
     entries_.push_back(std::move(slot->entry));
     highest_sequence_ = slot->sequence;
