@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/task_cache.h"
+#include "store/cache/tasks.h"
 #include "store_fixtures.h"
 
 extern char** environ;

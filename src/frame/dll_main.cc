@@ -4,7 +4,7 @@
 #include "ipc/shared_block.h"
 #include "platform/kernel_objects.h"
 #include "platform/object_security.h"
-#include "store/store_changes.h"
+#include "store/cache/store_changes.h"
 #include "zrsched/frame.h"
 
 // The globals are constant-initialised, so they are ready before the loader

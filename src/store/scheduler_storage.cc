@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "store/operation_cache.h"
+#include "store/cache/operation.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"

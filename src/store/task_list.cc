@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "model/decimal_text.h"
-#include "store/operation_cache.h"
+#include "store/cache/operation.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"

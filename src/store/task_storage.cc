@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "store/cache/operation.h"
 #include "store/last_run/last_run_file.h"
-#include "store/operation_cache.h"
 #include "store/settings_file.h"
 #include "store/storage_elements.h"
 #include "store/store_frame.h"

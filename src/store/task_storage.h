@@ -5,8 +5,8 @@
 // streams, and the sub-storages "Exclusions", "Spec_User" and "Script".
 
 #include "platform/structured_storage.h"
-#include "store/store_changes.h"
-#include "store/task_values.h"
+#include "store/cache/store_changes.h"
+#include "store/cache/task_values.h"
 #include "zrsched/cstring.h"
 #include "zrsched/task_config.h"
 

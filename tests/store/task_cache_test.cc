@@ -18,10 +18,10 @@
 
 #include "frame/globals.h"
 #include "platform/kernel_objects.h"
-#include "store/store_changes.h"
+#include "store/cache/store_changes.h"
+#include "store/cache/tasks.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
-#include "store/task_cache.h"
 #include "store/task_storage.h"
 #include "zrsched/config_store.h"
 

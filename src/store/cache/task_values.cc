@@ -1,4 +1,4 @@
-#include "store/task_values.h"
+#include "store/cache/task_values.h"
 
 #include <string_view>
 

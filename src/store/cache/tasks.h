@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/store_changes.h"
-#include "store/task_values.h"
+#include "store/cache/store_changes.h"
+#include "store/cache/task_values.h"
 #include "zrsched/win_types.h"
 
 namespace zrsched {

@@ -9,8 +9,8 @@
 
 #include <optional>
 
-#include "store/store_changes.h"
-#include "store/task_cache.h"
+#include "store/cache/store_changes.h"
+#include "store/cache/tasks.h"
 
 namespace zrsched {
 

@@ -1,4 +1,4 @@
-#include "store/operation_cache.h"
+#include "store/cache/operation.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "store/task_cache.h"
+#include "store/cache/tasks.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "store/store_changes.h"
+#include "store/cache/store_changes.h"
 
 #include <string>
 #include <type_traits>
