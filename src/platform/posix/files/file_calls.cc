@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <mutex>
 
 namespace zrsched::files {
@@ -56,7 +55,9 @@ int Plain(Call&& call) {
 
 }  // namespace
 
-int Open(const char* path, int flags, mode_t mode) { return Plain([&] { return open(path, flags, mode); }); }
+int OpenAt(int folder, const char* name, int flags, mode_t mode) {
+  return Plain([&] { return openat(folder, name, flags, mode); });
+}
 
 int Close(int fd) {
   // The descriptor is released whatever the outcome, as close does.
@@ -88,8 +89,10 @@ int Allocate(int fd, int mode, off_t offset, off_t length) {
 int Sync(int fd) { return Plain([&] { return fsync(fd); }); }
 int SyncData(int fd) { return Plain([&] { return fdatasync(fd); }); }
 int Lock(int fd, int operation) { return Plain([&] { return flock(fd, operation); }); }
-int Rename(const char* from, const char* to) { return Plain([&] { return std::rename(from, to); }); }
-int Remove(const char* path) { return Plain([&] { return unlink(path); }); }
+int RenameAt(int from_folder, const char* from, int to_folder, const char* to) {
+  return Plain([&] { return renameat(from_folder, from, to_folder, to); });
+}
+int RemoveAt(int folder, const char* name) { return Plain([&] { return unlinkat(folder, name, 0); }); }
 
 void InjectFault(const Fault& fault) {
   std::lock_guard<std::mutex> lock(g_mutex);

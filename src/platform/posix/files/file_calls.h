@@ -1,7 +1,8 @@
 #pragma once
 
 // The file-system calls that the settings file, its log and the last-run
-// file are made with. Each behaves as the system call it is named after
+// file are made with, each on a name in a folder already open
+// (state_path.h). Each behaves as the system call it is named after
 // (same result, errno set on failure), except that a test may arrange for
 // one of them to fail: that is how every failure path of the files that
 // hold the scheduler's configuration is exercised.
@@ -12,7 +13,7 @@
 
 namespace zrsched::files {
 
-int Open(const char* path, int flags, mode_t mode = 0);
+int OpenAt(int folder, const char* name, int flags, mode_t mode = 0);
 int Close(int fd);
 ssize_t ReadAt(int fd, void* data, size_t size, off_t offset);
 ssize_t WriteAt(int fd, const void* data, size_t size, off_t offset);
@@ -22,8 +23,8 @@ int Allocate(int fd, int mode, off_t offset, off_t length);  // fallocate
 int Sync(int fd);      // data and metadata
 int SyncData(int fd);  // data, and the metadata needed to read it
 int Lock(int fd, int operation);  // flock
-int Rename(const char* from, const char* to);
-int Remove(const char* path);  // unlink
+int RenameAt(int from_folder, const char* from, int to_folder, const char* to);
+int RemoveAt(int folder, const char* name);  // unlinkat
 
 // A failure made to order: the call-th file call from now fails with
 // error; with short_count a read or write moves half its bytes instead

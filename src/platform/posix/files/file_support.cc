@@ -7,6 +7,7 @@
 
 #include "platform/posix/files/descriptor.h"
 #include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/state_path.h"
 
 namespace zrsched {
 
@@ -55,9 +56,10 @@ bool WriteAll(int fd, std::string_view bytes) {
 }
 
 bool SyncFolderOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const Descriptor fd(files::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const StateLocation at(path);
+  if (!at.Reached()) return false;
+  // The walk's folder is open for lookups only; syncing needs it open.
+  const Descriptor fd(files::OpenAt(at.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   return fd.get() >= 0 && files::Sync(fd.get()) == 0;
 }
 

@@ -79,7 +79,7 @@ FileOutcome RandomAccessFile::Close() {
 }
 
 FileOutcome RemoveFile(const std::string& path) {
-  return files::Remove(path.c_str()) == 0 ? FileOutcome::kDone : OpenFailure();
+  return RemoveStateFile(path) == 0 ? FileOutcome::kDone : OpenFailure();
 }
 
 }  // namespace zrsched

@@ -41,12 +41,18 @@ int Checked(int fd, const std::string& path, StateEntry kind) {
   return -1;
 }
 
-int OpenExisting(const std::string& path, int access) {
-  return Checked(files::Open(path.c_str(), access | kUntrustedNameFlags), path, StateEntry::kFile);
+// Opens the entry at `at` with flags, or answers -1 with the errno of the
+// walk that did not reach its folder.
+int OpenIn(const StateLocation& at, int flags, mode_t mode = 0) {
+  return at.Reached() ? files::OpenAt(at.folder(), at.name(), flags, mode) : -1;
 }
 
-int MakeNew(const std::string& path, const StateOpen& how) {
-  Descriptor fd(files::Open(path.c_str(), how.access | O_CREAT | O_EXCL | kUntrustedNameFlags, 0600));
+int OpenExisting(const StateLocation& at, int access) {
+  return Checked(OpenIn(at, access | kUntrustedNameFlags), at.path(), StateEntry::kFile);
+}
+
+int MakeNew(const StateLocation& at, const StateOpen& how) {
+  Descriptor fd(OpenIn(at, how.access | O_CREAT | O_EXCL | kUntrustedNameFlags, 0600));
   if (fd.get() < 0) return -1;
   if (!GiveGroupAndMode(fd.get(), how.mode, how.group)) return -1;
   return fd.Release();
@@ -68,42 +74,56 @@ bool GiveGroupAndMode(int fd, mode_t mode, gid_t group) {
   return fchmod(fd, mode) == 0;
 }
 
-int OpenStateFile(const std::string& path, const StateOpen& how) {
+int OpenStateFile(const std::string& path, const StateOpen& how) { return OpenStateFile(StateLocation(path), how); }
+
+int OpenStateFile(const StateLocation& at, const StateOpen& how) {
   switch (how.creation) {
     case Creation::kNever:
-      return OpenExisting(path, how.access);
+      return OpenExisting(at, how.access);
     case Creation::kNew:
-      return MakeNew(path, how);
+      return MakeNew(at, how);
     case Creation::kIfMissing:
       break;
   }
   for (int attempt = 1;; ++attempt) {
-    const int made = MakeNew(path, how);
+    const int made = MakeNew(at, how);
     if (made >= 0 || errno != EEXIST) return made;
-    const int found = OpenExisting(path, how.access);
+    const int found = OpenExisting(at, how.access);
     if (found >= 0 || errno != ENOENT || attempt == kAttempts) return found;
   }
 }
 
 int OpenStateFolder(const std::string& path) {
-  return Checked(files::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), path,
-                 StateEntry::kDirectory);
+  const StateLocation at(path);
+  return Checked(OpenIn(at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC), path, StateEntry::kDirectory);
 }
 
 int MakeStateFolder(const std::string& path, mode_t mode, gid_t group, GroupChange change) {
-  if (mkdir(path.c_str(), 0700) != 0) return -1;
-  const Descriptor fd(files::Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const StateLocation at(path);
+  if (!at.Reached() || mkdirat(at.folder(), at.name(), 0700) != 0) return -1;
+  const Descriptor fd(OpenIn(at, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   // Whoever may write the parent could have put something else under the
   // name since: it is left as it is, and nothing is handed over.
   if (fd.get() < 0 || !IsFolderJustMade(fd.get())) return Refuse(path, "not the folder just made");
   const bool grouped = group == kKeepGroup || fchown(fd.get(), static_cast<uid_t>(-1), group) == 0;
   if (!grouped && change == GroupChange::kRequired) {
     const int error = errno;
-    rmdir(path.c_str());
+    unlinkat(at.folder(), at.name(), AT_REMOVEDIR);
     errno = error;
     return -1;
   }
   return fchmod(fd.get(), grouped ? mode : mode & ~static_cast<mode_t>(02070)) == 0 ? 0 : -1;
+}
+
+void MakeFoldersAbove(const std::string& path) { (void)StateLocation(path, MissingFolders::kMake); }
+
+int RemoveStateFile(const std::string& path) { return RemoveStateFile(StateLocation(path)); }
+
+int RemoveStateFile(const StateLocation& at) { return at.Reached() ? files::RemoveAt(at.folder(), at.name()) : -1; }
+
+int StateEntryStatus(const std::string& path, struct stat* status) {
+  const StateLocation at(path);
+  return at.Reached() ? fstatat(at.folder(), at.name(), status, AT_SYMLINK_NOFOLLOW) : -1;
 }
 
 }  // namespace zrsched

@@ -5,8 +5,11 @@
 // replacement, the dump, the kernel-object files, the registry's files and
 // folders). Members of the scheduler group may write the folders these
 // live in, so a name may lead anywhere by the time it is opened: a link, a
-// FIFO that never answers, a hard link to a file of root's. Every entry is
-// therefore opened without following a link and without waiting, and then
+// FIFO that never answers, a hard link to a file of root's, a folder on the
+// way swapped for a link. The folder holding an entry is therefore reached
+// by a walk that follows no link others could have planted (state_path.h),
+// and the entry is opened in it without following a link and without
+// waiting, and then
 // judged on the descriptor (state_checks.h): a file must be a regular file
 // with a single name, a folder a folder, with a trusted owner and mode.
 // What is made is handed to its group and given its mode through the
@@ -21,6 +24,7 @@
 #include <string>
 
 #include "platform/posix/files/state_checks.h"
+#include "platform/posix/files/state_path.h"
 
 namespace zrsched {
 
@@ -42,6 +46,7 @@ struct StateOpen {
 // Opens the regular file at path as asked: the descriptor (close-on-exec),
 // or -1 with errno set.
 int OpenStateFile(const std::string& path, const StateOpen& how);
+int OpenStateFile(const StateLocation& at, const StateOpen& how);
 
 // Opens the existing folder at path for reading, checked as a file is.
 int OpenStateFolder(const std::string& path);
@@ -57,6 +62,19 @@ enum class GroupChange {
 // taken, EPERM (after a line in the system log) when what is found under
 // the name right after making it is not the folder made.
 int MakeStateFolder(const std::string& path, mode_t mode, gid_t group, GroupChange change);
+
+// Makes the folders missing on the way to path's last name (mode 0755, less
+// the umask), walking as every open does.
+void MakeFoldersAbove(const std::string& path);
+
+// Removes the entry at path (a link is removed, never what it leads to):
+// 0, or -1 with errno set.
+int RemoveStateFile(const std::string& path);
+int RemoveStateFile(const StateLocation& at);
+
+// The status of the entry at path itself, as lstat: 0, or -1 with errno
+// set.
+int StateEntryStatus(const std::string& path, struct stat* status);
 
 // Hands a file this process made to group (kKeepGroup: none) and gives it
 // mode. A file whose group cannot be changed is kept to its owner: the

@@ -1,7 +1,6 @@
 #include "platform/stdio_file.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -28,8 +27,9 @@ CStdioFile::CStdioFile(const CString& path, UINT flags, zrsched::FilePermissions
   // An older file of that name is replaced by a new one, never reused: it
   // may be open elsewhere since it had wider rights, or be a link (the
   // link is removed, not what it leads to).
-  if ((flags & modeCreate) && unlink(host_path.c_str()) != 0 && errno != ENOENT) ThrowFileError();
-  zrsched::Descriptor fd(zrsched::OpenStateFile(host_path, HowToOpen(flags, permissions)));
+  const zrsched::StateLocation at(host_path);
+  if ((flags & modeCreate) && zrsched::RemoveStateFile(at) != 0 && errno != ENOENT) ThrowFileError();
+  zrsched::Descriptor fd(zrsched::OpenStateFile(at, HowToOpen(flags, permissions)));
   if (fd.get() < 0) ThrowFileError();
   file_ = fdopen(fd.get(), (flags & modeWrite) ? "w" : "r");
   if (!file_) ThrowFileError();

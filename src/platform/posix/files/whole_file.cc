@@ -18,10 +18,10 @@ namespace zrsched {
 namespace {
 
 // Writes the replacement of path, durable, under its fixed name.
-bool WriteReplacement(const std::string& replacement, std::string_view bytes, FilePermissions mode) {
+bool WriteReplacement(const StateLocation& replacement, std::string_view bytes, FilePermissions mode) {
   // A replacement left by an interrupted writer may belong to another
   // account or be a link: it is removed, never reused.
-  if (files::Remove(replacement.c_str()) != 0 && errno != ENOENT) return false;
+  if (RemoveStateFile(replacement) != 0 && errno != ENOENT) return false;
   Descriptor fd(OpenStateFile(replacement, StateOpen{O_WRONLY, Creation::kNew, mode, SchedulerGroup()}));
   return fd.get() >= 0 && WriteAll(fd.get(), bytes) && files::Sync(fd.get()) == 0 && fd.Close();
 }
@@ -29,7 +29,12 @@ bool WriteReplacement(const std::string& replacement, std::string_view bytes, Fi
 }  // namespace
 
 FileOutcome RenameWithoutReplacing(const std::string& path, const std::string& target) {
-  if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return FileOutcome::kDone;
+  const StateLocation from(path);
+  const StateLocation to(target);
+  if (from.Reached() && to.Reached() &&
+      renameat2(from.folder(), from.name(), to.folder(), to.name(), RENAME_NOREPLACE) == 0) {
+    return FileOutcome::kDone;
+  }
   return OpenFailure();
 }
 
@@ -40,8 +45,11 @@ int64_t FileClockNow() {
 }
 
 FileOutcome StateOfFile(const std::string& path, FileState* state) {
+  const StateLocation at(path);
   struct statx st;
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFileStateFields, &st) != 0) return OpenFailure();
+  if (!at.Reached() || statx(at.folder(), at.name(), AT_SYMLINK_NOFOLLOW, kFileStateFields, &st) != 0) {
+    return OpenFailure();
+  }
   *state = StateOfStatx(st);
   return FileOutcome::kDone;
 }
@@ -61,10 +69,14 @@ FileOutcome ScanFile(const std::string& path, size_t block_size,
 }
 
 FileOutcome ReplaceWholeFile(const std::string& path, std::string_view bytes, FilePermissions mode) {
-  const std::string replacement = ReplacementPath(path);
-  if (!WriteReplacement(replacement, bytes, mode) || files::Rename(replacement.c_str(), path.c_str()) != 0) {
+  // Both names are taken in the folders walked to once, so that the file
+  // written is the one put in place.
+  const StateLocation at(path);
+  const StateLocation replacement(ReplacementPath(path));
+  if (!at.Reached() || !WriteReplacement(replacement, bytes, mode) ||
+      files::RenameAt(replacement.folder(), replacement.name(), at.folder(), at.name()) != 0) {
     const int error = errno;
-    files::Remove(replacement.c_str());
+    RemoveStateFile(replacement);
     errno = error;
     return OpenFailure() == FileOutcome::kNotPermitted ? FileOutcome::kNotPermitted : FileOutcome::kFailed;
   }

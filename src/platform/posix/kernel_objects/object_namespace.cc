@@ -31,9 +31,7 @@ constexpr size_t kLongestFileName = 200;
 // is reachable by the owner and the scheduler group only; new files in it take
 // that group.
 bool MakeNamespaceDirectory(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    if (mkdir(path.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) return false;
-  }
+  MakeFoldersAbove(path);
   return MakeStateFolder(path, 02770, SchedulerGroup(), GroupChange::kIfPermitted) == 0 || errno == EEXIST;
 }
 

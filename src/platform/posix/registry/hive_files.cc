@@ -41,23 +41,17 @@ std::string DirectoryOf(const std::string& path) { return path.substr(0, path.rf
 
 std::string UsersDirectory() { return RegistryDirectory() + "/users"; }
 
-// mkdir -p for the parents that the registry does not own; they get 0755.
-void MakeParents(const std::string& dir) {
-  for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1)) {
-    mkdir(dir.substr(0, slash).c_str(), 0755);
-  }
-}
-
 // Creates dir with exactly that mode (whatever the umask) when missing;
 // whether it was made now.
 bool MakeDirectory(const std::string& dir, mode_t mode, gid_t group) {
-  MakeParents(dir);
+  // The parents that the registry does not own get 0755.
+  MakeFoldersAbove(dir);
   return MakeStateFolder(dir, mode, group, GroupChange::kIfPermitted) == 0;
 }
 
 bool IsPrivateDirectoryOfCaller(const std::string& dir) {
   struct stat info;
-  return lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+  return StateEntryStatus(dir, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
          (info.st_mode & 077) == 0;
 }
 
@@ -106,15 +100,16 @@ std::string PublishedHivePath() { return RegistryDirectory() + "/machine.public.
 
 bool HiveEntryExists(const std::string& path) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0;
+  return StateEntryStatus(path, &info) == 0;
 }
 
 bool CallerMayWriteHive(const std::string& path) {
   // What a link leads to is not asked about: the file's own checks refuse
   // the link.
-  return faccessat(AT_FDCWD, DirectoryOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0 &&
+  const StateLocation at(path);
+  return at.Reached() && faccessat(at.folder(), ".", W_OK | X_OK, AT_EACCESS) == 0 &&
          (!HiveEntryExists(path) ||
-          faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0);
+          faccessat(at.folder(), at.name(), R_OK | W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0);
 }
 
 LONG PrepareHiveFile(Hive hive, const std::string& path) {

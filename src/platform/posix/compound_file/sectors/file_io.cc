@@ -10,6 +10,7 @@
 
 #include "platform/posix/compound_file/sectors/format.h"
 #include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/state_path.h"
 
 namespace zrsched::cfb {
 namespace {
@@ -102,9 +103,8 @@ void SyncFile(int fd) {
 
 void SyncDirectoryOf(const std::string& path) {
   if (SyncDisabled()) return;
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = files::Open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const StateLocation at(path);
+  const int fd = at.Reached() ? files::OpenAt(at.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (fd < 0) FailWrite();
   const bool synced = files::Sync(fd) == 0;
   const int error = errno;

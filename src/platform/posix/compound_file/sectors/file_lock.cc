@@ -18,12 +18,7 @@ namespace {
 
 constexpr int kAttempts = 4;
 
-bool ParentExists(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return true;
-  struct stat st;
-  return stat(slash == 0 ? "/" : path.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
+bool ParentExists(const std::string& path) { return StateLocation(path).Reached(); }
 
 HRESULT OpenFailure(const std::string& path, int error) {
   switch (error) {
@@ -83,7 +78,7 @@ HRESULT LockedFile::TryOpen(const std::string& path, bool writable, bool create)
 // Whether the locked file is still the one that path names.
 bool LockedFile::StillNamedBy(const std::string& path) const {
   struct stat named;
-  return lstat(path.c_str(), &named) == 0 && DeviceNumber(named.st_dev) == status_.device &&
+  return StateEntryStatus(path, &named) == 0 && DeviceNumber(named.st_dev) == status_.device &&
          static_cast<uint64_t>(named.st_ino) == status_.inode;
 }
 

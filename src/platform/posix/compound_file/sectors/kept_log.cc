@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/posix/files/file_calls.h"
+#include "platform/posix/files/state_open.h"
 
 namespace zrsched::cfb {
 
@@ -30,7 +31,7 @@ void KeptLog::Close() {
 
 int KeptLog::Take(const std::string& path, bool writable) {
   struct stat named;
-  const bool serves = fd_ >= 0 && (writable_ || !writable) && lstat(path.c_str(), &named) == 0 &&
+  const bool serves = fd_ >= 0 && (writable_ || !writable) && StateEntryStatus(path, &named) == 0 &&
                       static_cast<uint64_t>(named.st_dev) == identity_.device &&
                       static_cast<uint64_t>(named.st_ino) == identity_.inode;
   if (!serves) {
