@@ -323,6 +323,78 @@ TEST_F(PlantedEntriesTest, NoPlantedEntryIsWrittenThroughHangsOrCrashesARootCall
   }
 }
 
+// A folder on the way to the state files swapped by a member for a link to
+// a folder of root's outside the state directory, between a root caller's
+// first use of it and the next.
+struct SwappedFolder {
+  const char* name;
+  std::string relative_path;
+  std::function<bool()> first_use;  // run by root before the swap: true when it worked
+  std::function<int(PlantedEntriesTest&)> call;
+};
+
+int SettingsFilesRefused(PlantedEntriesTest& t) {
+  using zrsched::FileOutcome;
+  ComPtr<IStorage> root;
+  const bool settings_refused = FAILED(StgCreateDocfile(Wide(t.Path("Config/ZrSched.par")).c_str(),
+                                                        STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0,
+                                                        root.Receive())) &&
+                                OpenSettings(t.Path("Config/ZrSched.par")) == STG_E_ACCESSDENIED;
+  zrsched::RandomAccessFile journal;
+  const bool last_run_refused =
+      zrsched::ReplaceWholeFile(t.Path("Config/LastRun.dat"), "records", 0660) != FileOutcome::kDone &&
+      journal.CreateNew(t.Path("Config/LastRun.dat.journal"), 0660) == FileOutcome::kNotPermitted &&
+      zrsched::RemoveFile(t.Path("Config/LastRun.dat")) == FileOutcome::kNotPermitted &&
+      zrsched::RenameWithoutReplacing(t.Path("Config/ZrSched.par"), t.Path("Config/ZrSched.bad")) ==
+          FileOutcome::kNotPermitted;
+  bool dump_refused = false;
+  try {
+    CStdioFile dump(t.Path("Config/DumpTree.txt").c_str(), CStdioFile::modeCreate | CStdioFile::modeWrite, 0660);
+  } catch (const CFileException&) {
+    dump_refused = true;
+  }
+  const bool folder_refused = !CreateDirectoryA(t.Path("Config/Made").c_str(), nullptr);
+  return Expect(settings_refused && last_run_refused && dump_refused && folder_refused);
+}
+
+std::vector<SwappedFolder> SwappedFolders() {
+  const auto no_first_use = [] { return true; };
+  const auto first_object = [] {
+    const HANDLE mutex = CreateMutexA(nullptr, FALSE, "First");
+    return mutex != nullptr;  // kept open: the namespace stays in use
+  };
+  return {
+      {"Config", "Config", no_first_use, SettingsFilesRefused},
+      {"kernel", "kernel", first_object, [](PlantedEntriesTest&) { return NewMutexRefused("Planted"); }},
+      {"registry", "registry", [] { return CreateKey(HKEY_LOCAL_MACHINE) == ERROR_SUCCESS; },
+       [](PlantedEntriesTest&) { return Expect(CreateKey(HKEY_LOCAL_MACHINE) == ERROR_ACCESS_DENIED); }},
+      {"registry/users", "registry/users", [] { return CreateKey(HKEY_CURRENT_USER) == ERROR_SUCCESS; },
+       [](PlantedEntriesTest&) { return Expect(CreateKey(HKEY_CURRENT_USER) == ERROR_ACCESS_DENIED); }},
+  };
+}
+
+TEST_F(PlantedEntriesTest, NoFolderSwappedForALinkLeadsARootCallerOutside) {
+  for (const SwappedFolder& swapped : SwappedFolders()) {
+    SCOPED_TRACE(std::string(swapped.name) + " replaced by a link to an outside folder");
+    Clear();
+    Lay();
+    const std::string elsewhere = outside_ + "/elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    const std::string folder = Path(swapped.relative_path);
+    const auto swap = [&] {
+      return AsMember([&] {
+        return rename(folder.c_str(), (folder + ".moved").c_str()) == 0 ? symlink(elsewhere.c_str(), folder.c_str())
+                                                                         : 1;
+      });
+    };
+    RefusalLogged(0);
+    EXPECT_EQ(RunUnderAlarm([&] { return swapped.first_use() && swap() ? swapped.call(*this) : 2; }), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "made in the link's folder";
+    EXPECT_TRUE(FactsOf(victim_) == victim_facts_) << "the root file changed";
+    EXPECT_TRUE(RefusalLogged(1000));
+  }
+}
+
 TEST_F(PlantedEntriesTest, ObjectFilesCutShortByAMemberNeverCrashTheirReaders) {
   const int outcome = RunUnderAlarm([&] {
     const HANDLE mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 3 * 4096, "Block");
