@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/files/descriptor.h"
 #include "platform/posix/files/state_open.h"
 #include "support/as_other_user.h"
 #include "support/datagram_listener.h"

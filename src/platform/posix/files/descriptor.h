@@ -12,12 +12,6 @@ namespace zrsched {
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(other.Release()) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    // The descriptor held until now is closed as `replaced` goes.
-    const Descriptor replaced(std::exchange(fd_, other.Release()));
-    return *this;
-  }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   ~Descriptor() {

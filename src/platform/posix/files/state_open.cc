@@ -121,6 +121,13 @@ int RemoveStateFile(const std::string& path) { return RemoveStateFile(StateLocat
 
 int RemoveStateFile(const StateLocation& at) { return at.Reached() ? files::RemoveAt(at.folder(), at.name()) : -1; }
 
+int RenameStateFile(const std::string& from, const std::string& to) {
+  const StateLocation from_at(from);
+  const StateLocation to_at(to);
+  if (!from_at.Reached() || !to_at.Reached()) return -1;
+  return files::RenameAt(from_at.folder(), from_at.name(), to_at.folder(), to_at.name());
+}
+
 int StateEntryStatus(const std::string& path, struct stat* status) {
   const StateLocation at(path);
   return at.Reached() ? fstatat(at.folder(), at.name(), status, AT_SYMLINK_NOFOLLOW) : -1;

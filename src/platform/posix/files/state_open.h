@@ -72,6 +72,10 @@ void MakeFoldersAbove(const std::string& path);
 int RemoveStateFile(const std::string& path);
 int RemoveStateFile(const StateLocation& at);
 
+// Renames the entry at from to to, each name taken in the folder its own
+// walk reached: 0, or -1 with errno set.
+int RenameStateFile(const std::string& from, const std::string& to);
+
 // The status of the entry at path itself, as lstat: 0, or -1 with errno
 // set.
 int StateEntryStatus(const std::string& path, struct stat* status);

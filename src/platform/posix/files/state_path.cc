@@ -7,6 +7,7 @@
 #include <climits>
 #include <deque>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/files/state_checks.h"
@@ -18,6 +19,28 @@ namespace {
 constexpr int kMostLinks = 40;
 // A name on the way is opened as itself: a link is looked at, not followed.
 constexpr int kStepFlags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+// A folder or link opened on the way, closed when it goes out of scope.
+class PathHandle {
+ public:
+  explicit PathHandle(int fd) : fd_(fd) {}
+  PathHandle(PathHandle&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  PathHandle& operator=(PathHandle&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  PathHandle(const PathHandle&) = delete;
+  PathHandle& operator=(const PathHandle&) = delete;
+  ~PathHandle() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  int get() const { return fd_; }
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
 
 bool IsRootOrCaller(uid_t account) { return account == 0 || account == geteuid(); }
 
@@ -72,7 +95,7 @@ class Walk {
 
   bool Step(const std::string& name) {
     if (name == "..") return Up();
-    Descriptor entry(OpenEntry(name));
+    PathHandle entry(OpenEntry(name));
     struct stat status;
     if (entry.get() < 0 || fstat(entry.get(), &status) != 0) return false;
     if (S_ISDIR(status.st_mode)) {
@@ -101,7 +124,7 @@ class Walk {
       return true;
     }
     // Above where the walk started ("/" is its own parent).
-    Descriptor parent(openat(folders_.back().get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    PathHandle parent(openat(folders_.back().get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parent.get() < 0) return false;
     folders_.back() = std::move(parent);
     return true;
@@ -135,7 +158,7 @@ class Walk {
 
   const std::string& path_;
   const MissingFolders missing_;
-  std::vector<Descriptor> folders_;
+  std::vector<PathHandle> folders_;
   std::deque<std::string> names_;
   int links_ = 0;
 };
@@ -158,12 +181,16 @@ StateLocation::StateLocation(const std::string& path, MissingFolders missing) : 
   }
   std::deque<std::string> names = NamesOf(path);
   name_ = LastNameOf(path, &names);
-  folder_ = Descriptor(Walk(path_, missing).Through(std::move(names)));
-  if (folder_.get() < 0) error_ = errno;
+  folder_ = Walk(path_, missing).Through(std::move(names));
+  if (folder_ < 0) error_ = errno;
+}
+
+StateLocation::~StateLocation() {
+  if (folder_ >= 0) close(folder_);
 }
 
 bool StateLocation::Reached() const {
-  if (folder_.get() >= 0) return true;
+  if (folder_ >= 0) return true;
   errno = error_;
   return false;
 }

@@ -16,8 +16,6 @@
 
 #include <string>
 
-#include "platform/posix/files/descriptor.h"
-
 namespace zrsched {
 
 // Whether a folder on the way that is missing is made (mode 0755, less the
@@ -40,19 +38,24 @@ class StateLocation {
   // ELOOP after more than 40 links; otherwise with the errno of the step
   // that failed (ENOENT, ENOTDIR, EACCES).
   explicit StateLocation(const std::string& path, MissingFolders missing = MissingFolders::kEndWalk);
+  ~StateLocation();
+  StateLocation(const StateLocation&) = delete;
+  StateLocation& operator=(const StateLocation&) = delete;
 
   // Whether the folder was reached; when not, errno is set again to why.
   bool Reached() const;
   // The folder (opened O_PATH: a base for the *at calls and fstat only),
   // and the name in it.
-  int folder() const { return folder_.get(); }
+  int folder() const { return folder_; }
   const char* name() const { return name_.c_str(); }
   const std::string& path() const { return path_; }
 
  private:
   std::string path_;
   std::string name_;
-  Descriptor folder_{-1};
+  // Closed by the system's close, not the file calls a test may make fail:
+  // the walk is no file call of the files it reaches.
+  int folder_ = -1;
   int error_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/posix/files/state_open.h"
 #include "platform/posix/registry/checked_sqlite_opens.h"
 #include "platform/posix/registry/published.h"
 #include "platform/posix/system/fork_safe_mutex.h"
@@ -101,7 +102,7 @@ struct FileIdentity {
 
 bool IdentityOf(const std::string& path, FileIdentity* identity) {
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return false;
+  if (StateEntryStatus(path, &status) != 0) return false;
   *identity = FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim};
   return true;
 }

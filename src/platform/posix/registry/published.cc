@@ -7,9 +7,12 @@
 
 #include <array>
 #include <cerrno>
+#include <random>
 #include <string>
 #include <string_view>
 
+#include "platform/posix/files/file_support.h"
+#include "platform/posix/files/state_open.h"
 #include "platform/posix/registry/hive.h"
 #include "platform/posix/registry/key.h"
 #include "platform/posix/system/posix_error.h"
@@ -74,46 +77,55 @@ LONG WriteCopy(sqlite3* hive, const std::string& path) {
   return FillCopy(hive, copy.get());
 }
 
-bool SyncFolder(const std::string& folder) {
-  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
-  close(fd);
-  return synced;
-}
-
 // Copies being written are named so, until they are renamed into place.
 constexpr std::string_view kCopyPrefix = ".machine.public.";
 
 // Removes the copies that writers killed while writing left behind: the
 // caller holds the write lock, so no copy is being written now.
 void RemoveAbandonedCopies() {
-  DIR* folder = opendir(RegistryDirectory().c_str());
-  if (!folder) return;
+  const int fd = OpenStateFolder(RegistryDirectory());
+  DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
+  if (!folder) {
+    if (fd >= 0) close(fd);
+    return;
+  }
   while (const dirent* entry = readdir(folder)) {
     if (std::string_view(entry->d_name).starts_with(kCopyPrefix)) unlinkat(dirfd(folder), entry->d_name, 0);
   }
   closedir(folder);
 }
 
+// Makes a new, empty copy file under a name of its own in the registry's
+// folder, setting *path to it: the descriptor, or -1 with errno set.
+int MakeCopyFile(std::string* path) {
+  constexpr int kAttempts = 100;
+  std::random_device random;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    *path = RegistryDirectory() + "/" + std::string(kCopyPrefix) + std::to_string(random());
+    const int fd = OpenStateFile(*path, StateOpen{O_RDWR, Creation::kNew, kPublishedFileMode});
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Writes the copy under a name of its own, syncs it, and renames it over
 // the published one.
 LONG ReplacePublishedCopy(sqlite3* hive) {
   RemoveAbandonedCopies();
-  std::string temporary = RegistryDirectory() + "/" + std::string(kCopyPrefix) + "XXXXXX";
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  std::string temporary;
+  const int fd = MakeCopyFile(&temporary);
   if (fd < 0) return ErrorFromErrno(errno) == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
-  LONG result = fchmod(fd, kPublishedFileMode) == 0 ? WriteCopy(hive, temporary) : ERROR_ACCESS_DENIED;
+  LONG result = WriteCopy(hive, temporary);
   if (result == ERROR_SUCCESS && fsync(fd) != 0) result = ERROR_REGISTRY_IO_FAILED;
   close(fd);
-  if (result == ERROR_SUCCESS && rename(temporary.c_str(), PublishedHivePath().c_str()) != 0) {
+  if (result == ERROR_SUCCESS && RenameStateFile(temporary, PublishedHivePath()) != 0) {
     result = ERROR_REGISTRY_IO_FAILED;
   }
   if (result != ERROR_SUCCESS) {
-    unlink(temporary.c_str());
+    RemoveStateFile(temporary);
     return result;
   }
-  return SyncFolder(RegistryDirectory()) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+  return SyncFolderOf(PublishedHivePath()) ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <set>
 #include <string_view>
 
+#include "platform/posix/files/state_open.h"
+
 namespace zrsched {
 namespace {
 
@@ -31,8 +33,8 @@ unsigned long NumberAfter(std::string_view name, std::string_view own) {
 std::string UserFolderName(const std::string& users_directory) {
   const std::string own = std::to_string(geteuid());
   struct stat info;
-  if (lstat((users_directory + "/" + own).c_str(), &info) != 0 || IsPrivateFolderOfCaller(info)) return own;
-  const int fd = open(users_directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (StateEntryStatus(users_directory + "/" + own, &info) != 0 || IsPrivateFolderOfCaller(info)) return own;
+  const int fd = OpenStateFolder(users_directory);
   DIR* folder = fd < 0 ? nullptr : fdopendir(fd);
   if (!folder) {
     if (fd >= 0) close(fd);
