@@ -9,45 +9,26 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "support/environment_variable.h"
-#include "support/temp_folder.h"
+#include "support/temp_state_dir.h"
 
 namespace zrtools {
 namespace {
 
 class ServiceStatusFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* before = std::getenv("ZRSCHED_STATE_DIR");
-    if (before != nullptr) state_before_ = before;
-    ASSERT_FALSE(state_.empty());
-    SetEnvironmentValue("ZRSCHED_STATE_DIR", state_.c_str());
-  }
-
-  void TearDown() override {
-    if (state_before_) {
-      SetEnvironmentValue("ZRSCHED_STATE_DIR", state_before_->c_str());
-    } else {
-      RemoveEnvironmentValue("ZRSCHED_STATE_DIR");
-    }
-    std::filesystem::remove_all(state_);
-  }
-
   // The status file opened as another process would open it.
-  int OpenStatus() const {
+  static int OpenStatus() {
     std::filesystem::create_directories(ServiceFolder());
     return open((ServiceFolder() + "/status").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
   }
 
-  std::filesystem::path state_ = MakeTempFolder("zrsched-status-test");
-  std::optional<std::string> state_before_;
+  TempStateDir state_;
 };
 
 TEST_F(ServiceStatusFile, ARunningServiceIsSeenAndKeepsASecondOneOut) {
