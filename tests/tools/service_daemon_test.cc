@@ -160,7 +160,7 @@ void ExpectOneRunSoonAfter(const std::vector<double>& runs, time_t start, const 
 // does not (zrsched on a second state folder over the same root, whose
 // service is not running); and through another program just before zrsched
 // told of a change of its own.
-TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
+TEST_F(ServiceDaemon, RunsTasksOnTimeHoweverAddedOneRunAtATimeAndRecordsEveryRun) {
   const time_t start = time(nullptr) + 2;
   const unsigned tick = AddTask("tick", {"--start", LocalText(start), "--every", "3s"});
   ASSERT_EQ(runner_
@@ -175,10 +175,11 @@ TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
   ASSERT_EQ(elsewhere.Run({"setup", "--root", runner_.RootDir()}).status, 0);
   StartService();
   Sleep(2500);
-  const time_t outside_at = time(nullptr) + 2;
+  // Far enough ahead that the look, up to a second later, comes before it.
+  const time_t outside_at = time(nullptr) + 3;
   AddTaskThrough(elsewhere, "outside", {"--start", LocalText(outside_at)}, Script("outside", 0));
   Sleep(1500);
-  const time_t once_at = time(nullptr) + 2;
+  const time_t once_at = time(nullptr) + 3;
   AddTaskThrough(elsewhere, "beside", {"--start", LocalText(once_at)}, Script("beside", 0));
   const unsigned once = AddTask("once", {"--start", LocalText(once_at)}, 0);
   Sleep(10000 - 4000);
