@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -48,6 +49,27 @@ class ModelClock {
   }
 
   int64_t WallClock(int64_t t) const { return t + periods_[IndexAt(t)].amount; }
+
+  // The wall clock of a clock reading (seconds of its fields read as UTC):
+  // that of the first instant showing it, or, for a reading a forward
+  // change skips, the reading taken in the period before the change.
+  int64_t WallClockOfReading(int64_t reading) const {
+    std::optional<int64_t> first;
+    for (size_t i = 0; i < periods_.size(); ++i) {
+      const int64_t t = reading - periods_[i].setting.utc_offset;
+      if (IndexAt(t) == i && (!first || t < *first)) first = t;
+    }
+    if (first) return WallClock(*first);
+    for (size_t i = 1; i < periods_.size(); ++i) {
+      const Period& before = periods_[i - 1];
+      if (reading >= periods_[i].begins + before.setting.utc_offset &&
+          reading < periods_[i].begins + periods_[i].setting.utc_offset) {
+        return reading - before.setting.utc_offset + before.amount;
+      }
+    }
+    ADD_FAILURE() << "no wall clock for reading " << reading;
+    return reading;
+  }
 
   // The first instant whose wall clock shows `wall`, or, in a gap, the
   // instant it names with the amount before the gap.
@@ -102,7 +124,14 @@ std::optional<int64_t> ModelRun(const CTaskConfig& task, const ModelClock& clock
   if (now < start.GetTime() && task.Exclusion(start) == 0) return start.GetTime();
   int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
   std::sscanf(task.DateHour.GetString(), "%d/%d/%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
-  const int64_t start_wall = CTime(year, month, day, hour, minute, second, 0).GetTime();
+  struct tm fields = {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  const int64_t start_wall = clock.WallClockOfReading(zrsched::SecondsOfUtcFields(fields));
   const int64_t period = task.Freq.GetSec();
   std::optional<int64_t> best;
   // A run lies within a few hours of its wall clock.

@@ -93,6 +93,8 @@ const RuleCase kRuleCases[] = {
      "31/12/2011 12:00:00", "01/01/2012 10:00:00"},
     {"Apia daily 10:00 over the skipped day", "Pacific/Apia", "01/12/2011 10:00:00", kDay, kNone, {},
      "29/12/2011 12:00:00", "31/12/2011 10:00:00"},
+    {"Apia daily 10:00 started the day after the skipped day", "Pacific/Apia", "31/12/2011 10:00:00", kDay, kNone,
+     {}, "31/12/2011 11:00:00", "01/01/2012 10:00:00"},
     {"Apia every second, holidays over the skipped day", "Pacific/Apia", "01/12/2011 00:00:00", 1, kNone,
      {"29/12/2011", "30/12/2011", "31/12/2011"}, "29/12/2011 12:00:00", "01/01/2012 00:00:00"},
     // Only a run moved out of the span by a change is let through: the
@@ -103,6 +105,10 @@ const RuleCase kRuleCases[] = {
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "20/08/2009 12:00:00", "02/05/2010 01:30:00"},
     {"Casablanca daily 00:30 in the summer of 2018", "Africa/Casablanca", "20/08/2009 00:30:00", kDay,
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "01/08/2018 12:00:00", "29/10/2018 01:30:00"},
+    // A start in that summer time is read on the same wall clock as its runs,
+    // whatever standard time lies nearest it.
+    {"Casablanca daily 00:30 started in the summer of 2018", "Africa/Casablanca", "01/09/2018 00:30:00", kDay, kNone,
+     {}, "01/09/2018 01:00:00", "02/09/2018 00:30:00"},
 };
 
 std::vector<const char*> SundaysOfTenYears() {
