@@ -30,13 +30,11 @@ int64_t WallClockAt(int64_t instant) {
 
 int64_t StartWallClock(const StartFields& start) {
   const int64_t instant = StartTimeOf(start).GetTime();
+  // A start no time can hold is read as such a time reads.
   if (instant == -1) return instant;
   SettleLocalZone();
-  const ClockPeriod period = ClockPeriodHolding(instant);
-  // A reading the clock skips names the instant it would have had with the
-  // offset before the jump, so its wall clock is that of the time before.
-  const bool shown = instant + period.setting.utc_offset == ReadingOf(start);
-  return instant + (shown ? period.daylight_amount : period.amount_before);
+  const int64_t standard_offset = SettledClockSettingAt(instant).utc_offset - DaylightAmountAt(instant);
+  return ReadingOf(start) - standard_offset;
 }
 
 }  // namespace zrsched

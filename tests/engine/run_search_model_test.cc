@@ -27,6 +27,7 @@ using zrsched::SettledClockSettingAt;
 namespace {
 
 constexpr int64_t kDay = 86400;
+constexpr int64_t kHour = 3600;
 
 // The local clock over a window, one period of one setting after another,
 // each with its daylight-saving amount.
@@ -51,24 +52,24 @@ class ModelClock {
   int64_t WallClock(int64_t t) const { return t + periods_[IndexAt(t)].amount; }
 
   // The wall clock of a clock reading (seconds of its fields read as UTC):
-  // that of the first instant showing it, or, for a reading a forward
-  // change skips, the reading taken in the period before the change.
+  // the reading less the standard offset of the first period showing it,
+  // or, for a reading a forward change skips, of the period after the gap.
   int64_t WallClockOfReading(int64_t reading) const {
-    std::optional<int64_t> first;
-    for (size_t i = 0; i < periods_.size(); ++i) {
-      const int64_t t = reading - periods_[i].setting.utc_offset;
-      if (IndexAt(t) == i && (!first || t < *first)) first = t;
+    std::optional<size_t> first;
+    for (size_t i = 0; i < periods_.size() && !first; ++i) {
+      if (IndexAt(reading - periods_[i].setting.utc_offset) == i) first = i;
     }
-    if (first) return WallClock(*first);
-    for (size_t i = 1; i < periods_.size(); ++i) {
-      const Period& before = periods_[i - 1];
-      if (reading >= periods_[i].begins + before.setting.utc_offset &&
+    for (size_t i = 1; i < periods_.size() && !first; ++i) {
+      if (reading >= periods_[i].begins + periods_[i - 1].setting.utc_offset &&
           reading < periods_[i].begins + periods_[i].setting.utc_offset) {
-        return reading - before.setting.utc_offset + before.amount;
+        first = i;
       }
     }
-    ADD_FAILURE() << "no wall clock for reading " << reading;
-    return reading;
+    if (!first) {
+      ADD_FAILURE() << "no wall clock for reading " << reading;
+      return reading;
+    }
+    return reading - (periods_[*first].setting.utc_offset - periods_[*first].amount);
   }
 
   // The first instant whose wall clock shows `wall`, or, in a gap, the
@@ -299,6 +300,45 @@ TEST(RunSearchModel, RunsAroundClockChangesAgreeWithTestingEveryOccurrence) {
                                  LocalText(now.GetTime()));
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// The clock reading of instant.
+int64_t ReadingAt(int64_t instant) { return instant + SettledClockSettingAt(instant).utc_offset; }
+
+// A clock reading (seconds of its fields read as UTC) as a start's text.
+std::string ReadingText(int64_t reading) {
+  struct tm fields;
+  zrsched::UtcClockFields(reading, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields);
+  return text;
+}
+
+// Starts whose reading a forward change skips, in the middle of the gap:
+// summer times, a new standard offset, a day skipped whole.
+TEST(RunSearchModel, StartsTheClockSkipsAgreeWithTheModel) {
+  const char* const zones[] = {"Europe/Paris",  "Australia/Lord_Howe", "Antarctica/Troll", "America/Santiago",
+                               "Europe/Moscow", "America/Caracas",     "Asia/Pyongyang",   "Pacific/Apia",
+                               "Africa/Casablanca"};
+  for (const char* zone : zones) {
+    if (!ScopedTz::Known(zone)) continue;
+    ScopedTz scoped(zone);
+    for (int64_t change : ChangesFrom2010(6)) {
+      const int64_t gap = ReadingAt(change) - ReadingAt(change - 1) - 1;
+      if (gap <= 0) continue;
+      const std::string start = ReadingText(ReadingAt(change - 1) + 1 + gap / 2);
+      const ModelClock clock(change - 2 * kDay, change + 3 * kDay);
+      for (unsigned period : {2700u, 86400u}) {
+        const CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(period), NothingExcluded());
+        for (const int64_t from_change : {-kHour, kHour / 2, 3 * kHour, kDay + 1}) {
+          const CTime now(static_cast<__time32_t>(change + from_change));
+          ExpectModelRun(task, clock, now, change + 2 * kDay,
+                         std::string(zone) + " from " + start + " every " + std::to_string(period) + " at " +
+                             LocalText(now.GetTime()));
         }
       }
     }
