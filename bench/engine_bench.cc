@@ -243,6 +243,19 @@ void BM_FreeTimeDailyIntoTheSkippedHour(benchmark::State& state) {
 }
 BENCHMARK(BM_FreeTimeDailyIntoTheSkippedHour)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// ...a daily task started in summer (0), whose start is read with the
+// daylight amount of the summer time it lies in, beside the same task
+// started in winter (1), whose start reads as standard time at once...
+void BM_FreeTimeDailyByStartSeason(benchmark::State& state) {
+  UseZone(state);
+  const char* const starts[] = {"01/07/2005 10:00:00", "01/01/2006 10:00:00"};
+  const CTaskConfig task =
+      Task(starts[state.range(1)], EverySeconds(86400), ne_pas_entre(), semaine(0, 0, 0, 0, 0, 0, 0));
+  const CTime now = Local("15/03/2006 12:00:00");
+  for (auto _ : state) benchmark::DoNotOptimize(task.GetAddedFreeTime(1, now));
+}
+BENCHMARK(BM_FreeTimeDailyByStartSeason)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // ...and searches that reach their ten-year bound.
 void BM_FreeTimeBoundDailyInsideSpan(benchmark::State& state) {
   UseZone(state);

@@ -1,9 +1,14 @@
 // How late the scheduler service starts a due task, and what it pays for a
 // change at 10,000 tasks: a full pass (every task read and planned, as after
-// a change that came without a message), side by side with its parts (the
-// reads alone) and with the pass of one task that a message from zrsched
-// asks for. And the service's memory with those tasks, beside the library's
-// own in an idle zrsched process.
+// any change another program made to the settings file), side by side with
+// its parts (the reads alone) and with the pass of one task that a message
+// from zrsched asks for. And the service's memory with those tasks, beside
+// the library's own in an idle zrsched process.
+//
+// The change before each full pass is made by another process, fresh as
+// zrsched is: this program started again with "--change-task", which
+// renames one task and exits. It shares this process's state folder, as
+// zrsched shares the service's.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -14,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -22,6 +28,7 @@
 
 #include "run_plan.h"
 #include "store_fixtures.h"
+#include "support/temp_state_dir.h"
 
 namespace {
 
@@ -35,26 +42,72 @@ std::vector<unsigned> AllIds() {
   return ids;
 }
 
-void BM_Service_ReadAllTasks(benchmark::State& state) {
-  Store(static_cast<int>(state.range(0)));
+constexpr char kChangeFlag[] = "--change-task";
+
+// What the process started with kChangeFlag does: renames task id of the
+// store under root.
+int ChangeTask(const char* root, unsigned id) {
+  SelectRoot(root);
+  CTaskConfig task = SampleTask(static_cast<int>(id));
+  Rename(task, std::chrono::steady_clock::now().time_since_epoch().count());
+  return ConfigModifyTask(id, task) == 0 ? 0 : 1;
+}
+
+// Starts the program args[0] with args, its output dropped.
+pid_t Spawn(const std::vector<std::string>& args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    freopen("/dev/null", "w", stderr);
+    freopen("/dev/null", "w", stdout);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Another process changes one task of store, picked with random.
+void ChangeInAnotherProcess(StoreWithTasks& store, std::mt19937& random) {
+  static const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const pid_t child = Spawn({self, kChangeFlag, store.root().string(), std::to_string(store.Pick(random))});
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || status != 0) std::abort();
+}
+
+// Each timed pass comes after another process changed one task; an untimed
+// first pass leaves this process as the service is between passes.
+template <typename EachTask>
+void PassesAfterChanges(benchmark::State& state, EachTask each_task) {
+  StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
+  std::mt19937 random(3);
+  const auto pass = [&] {
+    for (unsigned id : AllIds()) each_task(id);
+  };
+  pass();
   for (auto _ : state) {
-    for (unsigned id : AllIds()) {
-      CTaskConfig task;
-      benchmark::DoNotOptimize(ConfigReadTask(id, task));
-    }
+    state.PauseTiming();
+    ChangeInAnotherProcess(store, random);
+    state.ResumeTiming();
+    pass();
   }
 }
 
+void BM_Service_ReadAllTasks(benchmark::State& state) {
+  PassesAfterChanges(state, [](unsigned id) {
+    CTaskConfig task;
+    benchmark::DoNotOptimize(ConfigReadTask(id, task));
+  });
+}
+
 void BM_Service_FullPass(benchmark::State& state) {
-  Store(static_cast<int>(state.range(0)));
   const CTime now = CTime::GetCurrentTime();
-  for (auto _ : state) {
-    for (unsigned id : AllIds()) {
-      CTaskConfig task;
-      ConfigReadTask(id, task);
-      benchmark::DoNotOptimize(zrschedd::NextStart(task, now));
-    }
-  }
+  PassesAfterChanges(state, [now](unsigned id) {
+    CTaskConfig task;
+    ConfigReadTask(id, task);
+    benchmark::DoNotOptimize(zrschedd::NextStart(task, now));
+  });
 }
 
 void BM_Service_OneTaskPass(benchmark::State& state) {
@@ -79,20 +132,6 @@ std::pair<int64_t, int64_t> Memory(pid_t pid) {
   return {rss, peak};
 }
 
-pid_t Spawn(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    freopen("/dev/null", "w", stderr);
-    freopen("/dev/null", "w", stdout);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
 void Stop(pid_t pid) {
   kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
@@ -102,16 +141,15 @@ void Stop(pid_t pid) {
 // next task once the pass is done), and an idle zrsched beside it.
 void BM_Service_Memory(benchmark::State& state) {
   StoreWithTasks& store = Store(static_cast<int>(state.range(0)));
-  const fs::path state_dir = NewDirectory("zrsched-service-bench");
-  setenv("ZRSCHED_STATE_DIR", state_dir.c_str(), 1);
-  setenv("ZRSCHED_SYSLOG_SOCKET", (state_dir / "no-syslog").c_str(), 1);
+  const TempStateDir state_dir;
+  setenv("ZRSCHED_SYSLOG_SOCKET", (state_dir.path() + "/no-syslog").c_str(), 1);
   waitpid(Spawn({ZRSCHED_PROGRAM, "setup", "--root", store.root().string() + "/"}), nullptr, 0);
   for (auto _ : state) {
     const pid_t service = Spawn({ZRSCHED_SERVICE_PROGRAM});
     const pid_t idle = Spawn({ZRSCHED_PROGRAM, "queue", "watch", "3"});
     const auto started = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - started < std::chrono::seconds(120)) {
-      std::ifstream status(state_dir / "zrschedd" / "status");
+      std::ifstream status(state_dir.path() + "/zrschedd/status");
       std::string text((std::istreambuf_iterator<char>(status)), {});
       if (text.find("next_task 0") == std::string::npos && text.find("next_task") != std::string::npos) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -125,7 +163,6 @@ void BM_Service_Memory(benchmark::State& state) {
     Stop(service);
     Stop(idle);
   }
-  fs::remove_all(state_dir);
 }
 
 std::string InSeconds(int seconds) {
@@ -142,7 +179,7 @@ std::string InSeconds(int seconds) {
 // counts the start of /bin/sh and date, as a task's own start would.
 void BM_Service_StartDelay(benchmark::State& state) {
   const fs::path work = NewDirectory("zrsched-service-delay");
-  setenv("ZRSCHED_STATE_DIR", (work / "state").c_str(), 1);
+  const TempStateDir state_dir;
   setenv("ZRSCHED_SYSLOG_SOCKET", (work / "no-syslog").c_str(), 1);
   const std::string marker = (work / "runs").string();
   waitpid(Spawn({ZRSCHED_PROGRAM, "setup", "--root", (work / "root").string() + "/"}), nullptr, 0);
@@ -176,4 +213,13 @@ BENCHMARK(BM_Service_FullPass)->Arg(10000)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Service_OneTaskPass)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Service_Memory)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], kChangeFlag) == 0) {
+    return ChangeTask(argv[2], static_cast<unsigned>(std::stoul(argv[3])));
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -6,17 +6,24 @@
 //
 // Every operation below except ConfigRemoveAllIDs and DumpTree waits for the
 // machine-wide read/write mutex without time limit, holds it for the whole
-// operation and releases it before returning. Each opens the settings file
-// (creating it when missing; a file that is not a readable compound file is
-// first kept beside it as "ZrSched.par.damaged-<UTC date>" and replaced by
-// an empty one), works, and closes it again: nothing is cached between
-// calls, and callers own every object they pass.
+// operation and releases it before returning. While the mutex cannot be had
+// (this process could neither create nor open it, as an account outside its
+// access list on Windows, or the wait failed), an operation touches nothing
+// and answers STG_E_LOCKVIOLATION (0x80030021); ConfigGetAllTaskIDs answers
+// null. Each operation opens the settings file (creating it when missing; a
+// file that is not a readable compound file is first kept beside it as
+// "ZrSched.par.damaged-<UTC date>" and replaced by an empty one), works, and
+// closes it again. A read may instead answer from the tasks and the list this
+// process read before, while the store's board of changes shows that no
+// process changed the files since and nobody holds the settings file. Callers
+// own every object they pass.
 //
-// Store result code: 0 on success; the HRESULT of a failing
-// structured-storage call (top bit set); or 1 for any other failure: the
-// settings file could neither be opened nor created (for example while
-// another process or DumpTree holds it), an element of an unexpected kind,
-// a missing "Tasks" storage or task, an unreadable last-run file.
+// Store result code: 0 on success; STG_E_LOCKVIOLATION while the read/write
+// mutex cannot be had; the HRESULT of a failing structured-storage call
+// (top bit set); or 1 for any other failure: the settings file could
+// neither be opened nor created (for example while another process or
+// DumpTree holds it), an element of an unexpected kind, a missing "Tasks"
+// storage or task, an unreadable last-run file.
 
 #include "zrsched/export.h"
 #include "zrsched/sched_config.h"
@@ -50,15 +57,18 @@ ZRSCHED_API unsigned int ConfigDeleteTask(unsigned int nIdTask);
 // stored value keeps its value. Returns 1 when there is no such task.
 ZRSCHED_API unsigned int ConfigReadTask(unsigned int nIdTask, CTaskConfig& task);
 // Every task number (signed 32-bit), in the settings file's order, ended by
-// 0; null when there is no task or the operation failed. The list belongs
-// to the caller, who hands it back to ConfigRemoveAllIDs.
+// 0; null when there is no task or the operation failed (the read/write
+// mutex could not be had included). The list belongs to the caller, who
+// hands it back to ConfigRemoveAllIDs.
 ZRSCHED_API LONG* ConfigGetAllTaskIDs();
 // Frees a list from ConfigGetAllTaskIDs; null does nothing. Takes no lock.
 ZRSCHED_API void ConfigRemoveAllIDs(LONG* ids);
 
 // Records task's LastRunTime and LastRunValue as the last run of nIdTask
-// (whether or not such a task exists). Returns 0, or 1 when the last-run
-// file cannot be read or rewritten; its records then stay as they were.
+// (whether or not such a task exists). Returns 0; 1 when the last-run file
+// cannot be read or rewritten, its records then staying as they were; or
+// STG_E_LOCKVIOLATION, writing nothing, while the read/write mutex cannot
+// be had.
 ZRSCHED_API unsigned int ConfigWriteTaskLRI(unsigned int nIdTask, CTaskConfig& task);
 
 // Writes the settings file's tree to "DumpTree.txt" in the current

@@ -34,12 +34,12 @@ std::optional<int64_t> ChangeInto(const ClockSetting& setting, int64_t instant) 
   return SettledClockChangeBefore(instant, instant - look_back);
 }
 
+}  // namespace
+
 int64_t DaylightAmountAt(int64_t instant) {
   const ClockSetting setting = SettledClockSettingAt(instant);
   return DaylightAmount(setting, instant, ChangeInto(setting, instant));
 }
-
-}  // namespace
 
 ClockPeriod ClockPeriodHolding(int64_t instant) {
   const ClockSetting setting = SettledClockSettingAt(instant);

@@ -38,6 +38,10 @@ struct ClockPeriod {
 // back than this are taken to lie behind it.
 inline constexpr int64_t kLongestJump = 86400;
 
+// The daylight-saving amount in force at instant. REQUIRES: the zone
+// settled.
+int64_t DaylightAmountAt(int64_t instant);
+
 // The period holding instant. REQUIRES: the zone settled (SettleLocalZone).
 ClockPeriod ClockPeriodHolding(int64_t instant);
 

@@ -6,6 +6,7 @@
 #include "engine/reading_exclusions.h"
 #include "engine/search_bound.h"
 #include "engine/start_time.h"
+#include "engine/wall_clock.h"
 #include "platform/time_zone.h"
 
 namespace zrsched {
@@ -126,7 +127,7 @@ int DayRepeatFreeTime(const CTaskConfig& task, CTime now) {
   const StartFields fields = ReadStartFields(task);
   const CTime start = StartTimeOf(fields);
   if (now < start && task.Exclusion(start) == 0) return AnswerSeconds(SecondsBetween(now, start));
-  const WallClockGrid grid(StartTimeOf(fields, 0).GetTime(), period);
+  const WallClockGrid grid(StartWallClock(fields), period);
   const int64_t last = SearchEnd(std::max(now, start));
   return AnswerFrom(now, RunSearch(task, grid, last).From(now.GetTime()));
 }

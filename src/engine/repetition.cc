@@ -1,4 +1,5 @@
 #include "engine/start_time.h"
+#include "engine/wall_clock.h"
 
 using zrsched::ReadStartFields;
 using zrsched::StartFields;
@@ -20,8 +21,7 @@ int CTaskConfig::OKRepeterMois(CTime t) const {
 int CTaskConfig::OKRepeterJour(CTime t) const {
   const unsigned period = Freq.GetSec();
   if (period == 0) return 0;
-  const CTime start_wall = zrsched::StartTimeOf(ReadStartFields(*this), 0);
-  const int64_t elapsed = zrsched::SecondsBetween(start_wall, zrsched::WallClock(t));
+  const int64_t elapsed = zrsched::WallClockAt(t.GetTime()) - zrsched::StartWallClock(ReadStartFields(*this));
   if (elapsed < 0) return 0;
   return elapsed % period == 0 ? 1 : 0;
 }

@@ -1,7 +1,9 @@
 #include "engine/scheduler_holidays.h"
 
+#include <memory>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "zrsched/config_store.h"
 #include "zrsched/sched_config.h"
 #include "zrsched/task_config.h"
@@ -19,14 +21,22 @@ CSchedConfig* NewSchedulerWideSettings() {
   return settings;
 }
 
+ForkSafeMutex g_creation{ForkLockLevel::kLeaf};
+
 // Settings are created whenever the pointer is found null, also after a
-// caller has set it back to null; several threads making that test at the
-// same moment create them once, and the lock orders the creation before
-// every read of the pointer that follows it.
+// caller has set it back to null. The settings file is read without the
+// lock, so that a fork never waits for a read of the store; of several
+// threads that find the pointer null at the same moment, the first to
+// finish sets it, and the lock orders that before every read of the
+// pointer that follows it.
 CSchedConfig* SchedulerWideSettings() {
-  static std::mutex creation;
-  std::lock_guard<std::mutex> lock(creation);
-  if (CTaskConfig::s_pSchedConfig == nullptr) CTaskConfig::s_pSchedConfig = NewSchedulerWideSettings();
+  {
+    std::lock_guard<ForkSafeMutex> lock(g_creation);
+    if (CTaskConfig::s_pSchedConfig != nullptr) return CTaskConfig::s_pSchedConfig;
+  }
+  std::unique_ptr<CSchedConfig> made(NewSchedulerWideSettings());
+  std::lock_guard<ForkSafeMutex> lock(g_creation);
+  if (CTaskConfig::s_pSchedConfig == nullptr) CTaskConfig::s_pSchedConfig = made.release();
   return CTaskConfig::s_pSchedConfig;
 }
 

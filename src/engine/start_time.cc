@@ -29,8 +29,8 @@ StartFields ReadStartFields(const CTaskConfig& task) {
   return start;
 }
 
-CTime StartTimeOf(const StartFields& start, int daylight) {
-  return CTime(start.year, start.month, start.day, start.hour, start.minute, start.second, daylight);
+CTime StartTimeOf(const StartFields& start) {
+  return CTime(start.year, start.month, start.day, start.hour, start.minute, start.second, -1);
 }
 
 YearMonth CarryMonths(int64_t year, int64_t month) {
@@ -52,12 +52,6 @@ int MonthsAfterStart(const StartFields& start, CTime t) {
   struct tm local;
   t.GetLocalTm(&local);
   return 12 * (local.tm_year + 1900 - start.year) + (local.tm_mon + 1 - start.month);
-}
-
-CTime WallClock(CTime t) {
-  struct tm local;
-  t.GetLocalTm(&local);
-  return CTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, 0);
 }
 
 }  // namespace zrsched

@@ -23,9 +23,10 @@ struct StartFields {
 
 StartFields ReadStartFields(const CTaskConfig& task);
 
-// The start fields as a time: daylight -1 gives the start time S, 0 its
-// wall-clock reading.
-CTime StartTimeOf(const StartFields& start, int daylight = -1);
+// The start fields as a time: the earliest instant showing them, or, for a
+// reading a forward change skips, the reading taken with the offset before
+// the change.
+CTime StartTimeOf(const StartFields& start);
 
 // Month sums are kept in 64 bits: a period of months near the 32-bit limit
 // added to the start month would overflow otherwise.
@@ -47,10 +48,6 @@ CTime MonthlyOccurrence(const StartFields& start, int64_t year, int64_t month);
 // Months from the start month to the local month of t, counted across
 // years; negative when t's month lies before the start month.
 int MonthsAfterStart(const StartFields& start, CTime t);
-
-// t rebuilt from its own local fields with the daylight flag 0: two such
-// times differ by the difference of their clock readings.
-CTime WallClock(CTime t);
 
 // Seconds of a span from one time to another, daylight changes included.
 inline int64_t SecondsBetween(CTime from, CTime to) { return (to - from).GetTotalSeconds(); }

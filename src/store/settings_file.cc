@@ -14,6 +14,7 @@
 #include "store/damaged_file.h"
 #include "store/store_frame.h"
 #include "store/value_encoding.h"
+#include "zrsched/frame.h"
 
 namespace zrsched {
 namespace {
@@ -27,6 +28,18 @@ bool ProvesDamage(HRESULT hr) {
   return hr == STG_E_FILEALREADYEXISTS || hr == STG_E_INVALIDHEADER || hr == STG_E_DOCFILECORRUPT;
 }
 
+// Takes away a new settings file whose access could not be restricted. A
+// file that stays is open to whoever the folder lets in, and the next
+// operation would use it as it is: the administrator is told.
+void RemoveUnrestrictedFile(const std::string& host_path) {
+  const FileOutcome removed = RemoveFile(host_path);
+  if (removed == FileOutcome::kDone || removed == FileOutcome::kMissing) return;
+  constexpr DWORD kTextEntry = 100;  // "%1." in the library's message table
+  const std::string text = "The new settings file " + host_path +
+                           " could neither be restricted to the scheduler's accounts nor removed: remove it";
+  LogEvent(EVENTLOG_ERROR_TYPE, kTextEntry, text.c_str(), nullptr, nullptr);
+}
+
 // The new, empty file is made durable at once: it stays whatever becomes
 // of the operation that made it.
 HRESULT CreateSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
@@ -37,7 +50,7 @@ HRESULT CreateSettingsFile(const WideText& path, ComPtr<IStorage>* root) {
   const std::string host_path = ToHostPath(g_szZEDORIR);
   if (!RestrictToSchedulerGroup(host_path, kSchedulerReadWrite)) {
     root->Reset();
-    RemoveFile(host_path);
+    RemoveUnrestrictedFile(host_path);
     return STG_E_ACCESSDENIED;
   }
   hr = (*root)->Commit(STGC_DEFAULT);

@@ -71,4 +71,36 @@ TEST_P(Repetition, IntraDayWithoutPeriodNeverMatches) {
 
 INSTANTIATE_TEST_SUITE_P(Zones, Repetition, ::testing::ValuesIn(kZones), ZoneName);
 
+// The grid OKRepeterJour answers about is the one the runs keep, where a
+// summer time gives way to a new standard offset and where a start lies
+// in a gap: a moment on it is a run the search finds when asked a second
+// before.
+TEST(RepetitionGrid, IntraDayGridIsTheOneTheRunsKeep) {
+  struct GridCase {
+    const char* zone;
+    const char* start;
+    const char* when;
+    int expected;
+  };
+  const GridCase cases[] = {
+      {"Africa/Casablanca", "20/08/2018 00:30:00", "02/09/2018 00:30:00", 1},
+      {"Africa/Casablanca", "20/08/2018 00:30:00", "01/09/2018 23:30:00", 0},
+      {"Africa/Casablanca", "01/09/2018 00:30:00", "02/09/2018 00:30:00", 1},
+      {"Africa/Casablanca", "20/08/2018 00:30:00", "29/10/2018 01:30:00", 1},
+      {"Africa/Casablanca", "20/08/2018 00:30:00", "29/10/2018 00:30:00", 0},
+      {"Pacific/Apia", "01/12/2011 10:00:00", "31/12/2011 10:00:00", 1},
+      {"Pacific/Apia", "31/12/2011 10:00:00", "01/01/2012 10:00:00", 1},
+      {"Europe/Moscow", "27/03/2011 02:30:00", "28/03/2011 02:30:00", 1},
+      {"Europe/Moscow", "27/03/2011 02:30:00", "28/03/2011 03:30:00", 0},
+  };
+  for (const GridCase& c : cases) {
+    if (!ScopedTz::Known(c.zone)) continue;
+    ScopedTz zone(c.zone);
+    const CTaskConfig daily = TaskFrom(c.start, EverySeconds(86400), NothingExcluded());
+    const CTime when = Local(c.when);
+    EXPECT_EQ(daily.OKRepeterJour(when), c.expected) << c.zone << " " << c.start << " at " << c.when;
+    EXPECT_EQ(daily.GetAddedFreeTime(1, when - CTimeSpan(1)) == 1, c.expected == 1) << c.zone << " at " << c.when;
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -26,6 +27,7 @@ using zrsched::SettledClockSettingAt;
 namespace {
 
 constexpr int64_t kDay = 86400;
+constexpr int64_t kHour = 3600;
 
 // The local clock over a window, one period of one setting after another,
 // each with its daylight-saving amount.
@@ -48,6 +50,27 @@ class ModelClock {
   }
 
   int64_t WallClock(int64_t t) const { return t + periods_[IndexAt(t)].amount; }
+
+  // The wall clock of a clock reading (seconds of its fields read as UTC):
+  // the reading less the standard offset of the first period showing it,
+  // or, for a reading a forward change skips, of the period after the gap.
+  int64_t WallClockOfReading(int64_t reading) const {
+    std::optional<size_t> first;
+    for (size_t i = 0; i < periods_.size() && !first; ++i) {
+      if (IndexAt(reading - periods_[i].setting.utc_offset) == i) first = i;
+    }
+    for (size_t i = 1; i < periods_.size() && !first; ++i) {
+      if (reading >= periods_[i].begins + periods_[i - 1].setting.utc_offset &&
+          reading < periods_[i].begins + periods_[i].setting.utc_offset) {
+        first = i;
+      }
+    }
+    if (!first) {
+      ADD_FAILURE() << "no wall clock for reading " << reading;
+      return reading;
+    }
+    return reading - (periods_[*first].setting.utc_offset - periods_[*first].amount);
+  }
 
   // The first instant whose wall clock shows `wall`, or, in a gap, the
   // instant it names with the amount before the gap.
@@ -102,7 +125,14 @@ std::optional<int64_t> ModelRun(const CTaskConfig& task, const ModelClock& clock
   if (now < start.GetTime() && task.Exclusion(start) == 0) return start.GetTime();
   int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
   std::sscanf(task.DateHour.GetString(), "%d/%d/%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
-  const int64_t start_wall = CTime(year, month, day, hour, minute, second, 0).GetTime();
+  struct tm fields = {};
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  const int64_t start_wall = clock.WallClockOfReading(zrsched::SecondsOfUtcFields(fields));
   const int64_t period = task.Freq.GetSec();
   std::optional<int64_t> best;
   // A run lies within a few hours of its wall clock.
@@ -270,6 +300,45 @@ TEST(RunSearchModel, RunsAroundClockChangesAgreeWithTestingEveryOccurrence) {
                                  LocalText(now.GetTime()));
             }
           }
+        }
+      }
+    }
+  }
+}
+
+// The clock reading of instant.
+int64_t ReadingAt(int64_t instant) { return instant + SettledClockSettingAt(instant).utc_offset; }
+
+// A clock reading (seconds of its fields read as UTC) as a start's text.
+std::string ReadingText(int64_t reading) {
+  struct tm fields;
+  zrsched::UtcClockFields(reading, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m/%Y %H:%M:%S", &fields);
+  return text;
+}
+
+// Starts whose reading a forward change skips, in the middle of the gap:
+// summer times, a new standard offset, a day skipped whole.
+TEST(RunSearchModel, StartsTheClockSkipsAgreeWithTheModel) {
+  const char* const zones[] = {"Europe/Paris",  "Australia/Lord_Howe", "Antarctica/Troll", "America/Santiago",
+                               "Europe/Moscow", "America/Caracas",     "Asia/Pyongyang",   "Pacific/Apia",
+                               "Africa/Casablanca"};
+  for (const char* zone : zones) {
+    if (!ScopedTz::Known(zone)) continue;
+    ScopedTz scoped(zone);
+    for (int64_t change : ChangesFrom2010(6)) {
+      const int64_t gap = ReadingAt(change) - ReadingAt(change - 1) - 1;
+      if (gap <= 0) continue;
+      const std::string start = ReadingText(ReadingAt(change - 1) + 1 + gap / 2);
+      const ModelClock clock(change - 2 * kDay, change + 3 * kDay);
+      for (unsigned period : {2700u, 86400u}) {
+        const CTaskConfig task = TaskFrom(start.c_str(), EverySeconds(period), NothingExcluded());
+        for (const int64_t from_change : {-kHour, kHour / 2, 3 * kHour, kDay + 1}) {
+          const CTime now(static_cast<__time32_t>(change + from_change));
+          ExpectModelRun(task, clock, now, change + 2 * kDay,
+                         std::string(zone) + " from " + start + " every " + std::to_string(period) + " at " +
+                             LocalText(now.GetTime()));
         }
       }
     }

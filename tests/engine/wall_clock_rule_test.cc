@@ -78,6 +78,12 @@ const RuleCase kRuleCases[] = {
      ne_pas_entre(3, 0, 0, 3, 59, 59), {}, "27/03/2027 12:00:00", "29/03/2027 02:30:00"},
     {"Berlin daily, its moved run let through", "Europe/Berlin", "01/03/2027 02:30:00", kDay,
      ne_pas_entre(2, 0, 0, 2, 59, 59), {}, "02/03/2027 12:00:00", "28/03/2027 03:30:00"},
+    // A start the clock skips runs after the gap and keeps its time of day
+    // on the days after, a new standard offset included.
+    {"Berlin daily started in the skipped hour", "Europe/Berlin", "28/03/2027 02:30:00", kDay, kNone, {},
+     "28/03/2027 12:00:00", "29/03/2027 02:30:00"},
+    {"Moscow daily started in the hour its new standard time skipped", "Europe/Moscow", "27/03/2011 02:30:00", kDay,
+     kNone, {}, "27/03/2011 12:00:00", "28/03/2011 02:30:00"},
     // Backward changes: nothing is skipped, the repeated hour runs once.
     {"Lord Howe every 10 min, back in March", "Australia/Lord_Howe", "01/03/1996 00:00:00", 600, kNone, {},
      "31/03/1996 01:59:59", "31/03/1996 02:00:00"},
@@ -93,6 +99,10 @@ const RuleCase kRuleCases[] = {
      "31/12/2011 12:00:00", "01/01/2012 10:00:00"},
     {"Apia daily 10:00 over the skipped day", "Pacific/Apia", "01/12/2011 10:00:00", kDay, kNone, {},
      "29/12/2011 12:00:00", "31/12/2011 10:00:00"},
+    {"Apia daily 10:00 started the day after the skipped day", "Pacific/Apia", "31/12/2011 10:00:00", kDay, kNone,
+     {}, "31/12/2011 11:00:00", "01/01/2012 10:00:00"},
+    {"Apia daily 10:00 started on the skipped day", "Pacific/Apia", "30/12/2011 10:00:00", kDay, kNone, {},
+     "31/12/2011 11:00:00", "01/01/2012 10:00:00"},
     {"Apia every second, holidays over the skipped day", "Pacific/Apia", "01/12/2011 00:00:00", 1, kNone,
      {"29/12/2011", "30/12/2011", "31/12/2011"}, "29/12/2011 12:00:00", "01/01/2012 00:00:00"},
     // Only a run moved out of the span by a change is let through: the
@@ -103,6 +113,10 @@ const RuleCase kRuleCases[] = {
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "20/08/2009 12:00:00", "02/05/2010 01:30:00"},
     {"Casablanca daily 00:30 in the summer of 2018", "Africa/Casablanca", "20/08/2009 00:30:00", kDay,
      ne_pas_entre(23, 0, 0, 0, 59, 59), {}, "01/08/2018 12:00:00", "29/10/2018 01:30:00"},
+    // A start in that summer time is read on the same wall clock as its runs,
+    // whatever standard time lies nearest it.
+    {"Casablanca daily 00:30 started in the summer of 2018", "Africa/Casablanca", "01/09/2018 00:30:00", kDay, kNone,
+     {}, "01/09/2018 01:00:00", "02/09/2018 00:30:00"},
 };
 
 std::vector<const char*> SundaysOfTenYears() {

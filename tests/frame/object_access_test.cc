@@ -67,7 +67,11 @@ TEST(ObjectAccessTest, EveryNamedObjectIsOpenToTheCreatorTheServiceAndTheSchedul
   };
   const HANDLE block = OpenFileMappingA(READ_CONTROL, FALSE, "Global\\Korrimat_Shared_Memory");
   ASSERT_NE(block, nullptr);
-  std::vector<Object> objects = {{"the read/write mutex", g_hReadWriteMutex}, {"the shared block", block}};
+  const HANDLE board = OpenFileMappingA(READ_CONTROL, FALSE, "Global\\Korrimat_Store_Changes");
+  ASSERT_NE(board, nullptr);
+  std::vector<Object> objects = {{"the read/write mutex", g_hReadWriteMutex},
+                                 {"the shared block", block},
+                                 {"the store's board of changes", board}};
   for (int queue = 0; queue < zrsched::kQueueCount; ++queue) {
     objects.push_back({"mutex of queue " + std::to_string(queue), zrsched::QueueObjectsOf(queue).mutex});
     objects.push_back({"event of queue " + std::to_string(queue), zrsched::QueueObjectsOf(queue).event});
@@ -79,6 +83,7 @@ TEST(ObjectAccessTest, EveryNamedObjectIsOpenToTheCreatorTheServiceAndTheSchedul
     ASSERT_TRUE(GetHandleInformation(object.handle, &flags)) << object.name;
     EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << object.name << " would pass to the tasks the service starts";
   }
+  CloseHandle(board);
   CloseHandle(block);
 }
 

@@ -3,25 +3,22 @@
 // kernel-object, mapping or compound-file call must be able to make that
 // call itself, and must not keep the parent's locks while it lives.
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "compound_test_support.h"
 #include "platform/kernel_objects.h"
+#include "support/fork_while_busy.h"
 #include "support/temp_state_dir.h"
 #include "zrsched/registry.h"
 
 namespace {
 
 constexpr int kForks = 40;
-constexpr unsigned kChildAlarmSeconds = 10;
 
 bool SetRegistryValue() {
   HKEY key = nullptr;
@@ -95,28 +92,7 @@ TEST(ForkSafety, AChildForkedWhileAnotherThreadIsInsideACallCanMakeThatCall) {
   for (const Kind& kind : kinds) {
     SCOPED_TRACE(kind.name);
     ASSERT_TRUE(kind.call());
-    std::atomic<bool> stop{false};
-    std::thread busy([&] {
-      while (!stop.load()) {
-        kind.call();
-        std::this_thread::sleep_for(kind.pause);
-      }
-    });
-    int hung_or_failed = 0;
-    for (int fork_number = 0; fork_number < kForks; ++fork_number) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      const pid_t child = fork();
-      if (child == 0) {
-        alarm(kChildAlarmSeconds);
-        _exit(kind.call() ? 0 : 1);
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++hung_or_failed;
-    }
-    stop.store(true);
-    busy.join();
-    EXPECT_EQ(hung_or_failed, 0) << "of " << kForks << " children";
+    EXPECT_EQ(ForkedChildrenThatHungOrFailed(kind.call, kForks, kind.pause), 0) << "of " << kForks << " children";
   }
 }
 

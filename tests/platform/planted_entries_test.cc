@@ -424,6 +424,19 @@ TEST_F(PlantedEntriesTest, ObjectFilesCutShortByAMemberNeverCrashTheirReaders) {
   EXPECT_EQ(outcome, 0);
 }
 
+TEST_F(PlantedEntriesTest, ARegistryIndexCutShortByAMemberNeverCrashesItsReaders) {
+  const int outcome = RunUnderAlarm([&] {
+    // The process's connection keeps the hive's shared index mapped.
+    if (CreateKey(HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return 2;
+    if (!AsMember([&] { return truncate(Path("registry/machine.db-shm").c_str(), 0); })) return 3;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Planted", 0, KEY_READ, &key) != ERROR_SUCCESS) return 4;
+    RegCloseKey(key);
+    return Expect(CreateKey(HKEY_LOCAL_MACHINE) == ERROR_SUCCESS);
+  });
+  EXPECT_EQ(outcome, 0);
+}
+
 TEST_F(PlantedEntriesTest, AMemberHoldingTheNamespaceLockDelaysALoadABoundedTimeOnly) {
   int holder_ready[2];
   ASSERT_EQ(pipe(holder_ready), 0);

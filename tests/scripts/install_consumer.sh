@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the built project into a temporary prefix, then builds and runs a
-# small program against it twice: through find_package(zrsched) and through
-# pkg-config. Also checks the library's versioned SONAME and the program.
+# small program against it: through find_package(zrsched), and through
+# pkg-config with LD_LIBRARY_PATH and with a run path. Also checks the
+# library's versioned SONAME and the program.
 # Arguments: BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
@@ -38,6 +39,11 @@ libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir zrsched)
 # shellcheck disable=SC2086
 c++ $flags $cflags "$source/tests/consumer/main.cc" -o "$work/pkgconfig_consumer" $libs
 LD_LIBRARY_PATH=$libdir "$work/pkgconfig_consumer"
+# With the run path the documentation suggests, the program finds the
+# library by itself.
+# shellcheck disable=SC2086
+c++ $flags $cflags "$source/tests/consumer/main.cc" -o "$work/rpath_consumer" $libs -Wl,-rpath,"$libdir"
+env -u LD_LIBRARY_PATH "$work/rpath_consumer"
 
 # The include directory appears once in the CMake package.
 includes=$(grep -o 'INTERFACE_INCLUDE_DIRECTORIES "[^"]*"' "$prefix"/lib*/cmake/zrsched/zrschedTargets.cmake)

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 #include "store/last_run/last_run_file.h"
 #include "store/store_frame.h"
 #include "store/store_test_support.h"
+#include "support/datagram_listener.h"
+#include "support/environment_variable.h"
 #include "zrsched/config_store.h"
 
 namespace zrsched::testing {
@@ -255,6 +258,64 @@ TEST_F(StoreFaultsTest, EveryFailingFileCallIsAnsweredTruthfullyAndLosesNothing)
       }
     }
   }
+}
+
+// Starting with no settings file, so that the operation makes one: what
+// it answered and whether the new file is left, when the call-th file call
+// fails (once, or from then on).
+struct NewFileOutcome {
+  bool answered_success;
+  bool file_left;
+  bool fired;
+};
+
+class NewSettingsFileFaultsTest : public StoreTest {
+ protected:
+  void TearDown() override { files::ClearFault(); }
+
+  NewFileOutcome WriteSchedulerWithFault(long call, bool persistent) const {
+    std::filesystem::remove(SettingsPath());
+    std::filesystem::remove(SettingsPath().string() + "-log");
+    files::InjectFault({call, EIO, false, persistent});
+    CSchedConfig config;
+    config.SetMailServer("mail.example.org");
+    const bool answered_success = ConfigWriteScheduler(config) == 0u;
+    const bool fired = files::FaultFired();
+    files::ClearFault();
+    return {answered_success, std::filesystem::exists(SettingsPath()), fired};
+  }
+};
+
+// The new file is on disk before its access is restricted to the
+// scheduler's accounts; when the restriction fails, the file is taken away
+// again and the operation fails: the next one would otherwise use a file
+// open to anyone, passwords and all. So among the calls that fail once,
+// after the first one whose failure leaves the new file there comes one
+// (the restriction's) whose failure leaves none. When every call fails from
+// that one on, the removal fails too: the operation still fails, and the
+// file that stays is reported to the event log.
+TEST_F(NewSettingsFileFaultsTest, ANewFileWhoseAccessCouldNotBeRestrictedIsRemovedOrReported) {
+  long appeared = 0;
+  long restriction = 0;
+  for (long call = 1; restriction == 0; ++call) {
+    const NewFileOutcome outcome = WriteSchedulerWithFault(call, false);
+    ASSERT_TRUE(outcome.fired) << "no call after the new file's creation took it away";
+    if (outcome.answered_success) continue;
+    if (outcome.file_left && appeared == 0) appeared = call;
+    if (!outcome.file_left && appeared != 0) restriction = call;
+  }
+
+  const std::string log = (root_ / "system-log").string();
+  DatagramListener system_log(log);
+  ASSERT_TRUE(system_log.bound());
+  SetEnvironmentValue("ZRSCHED_SYSLOG_SOCKET", log.c_str());
+  const NewFileOutcome outcome = WriteSchedulerWithFault(restriction, true);
+  RemoveEnvironmentValue("ZRSCHED_SYSLOG_SOCKET");
+  EXPECT_FALSE(outcome.answered_success);
+  EXPECT_TRUE(outcome.file_left);
+  const std::optional<std::string> entry = system_log.Receive(1000);
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_NE(entry->find(SettingsPath().string() + " could neither be restricted"), std::string::npos) << *entry;
 }
 
 }  // namespace

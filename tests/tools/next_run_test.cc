@@ -18,6 +18,7 @@ struct NextCase {
   std::optional<std::string> ran_at;
   std::vector<std::string> next;  // arguments after "next 1"
   std::string expected;           // what "next" prints
+  const char* zone = "UTC";       // the program's time zone
 };
 
 TEST(NextRun, IsExplainedForEveryKindOfAnswer) {
@@ -25,6 +26,7 @@ TEST(NextRun, IsExplainedForEveryKindOfAnswer) {
   const std::vector<std::string> hourly = {"--start", "01/03/2006 08:00", "--every", "1h", "--exclude-days", "none"};
   const std::vector<std::string> monthly = {"--start", "15/03/2006 10:00", "--every-months",
                                             "1",       "--exclude-days",   "none"};
+  const std::vector<std::string> daily_half_past_two = {"--start", "01/03/2027 02:30", "--every", "1d"};
   auto with = [](std::vector<std::string> options, std::initializer_list<std::string> more) {
     options.insert(options.end(), more);
     return options;
@@ -85,17 +87,29 @@ TEST(NextRun, IsExplainedForEveryKindOfAnswer) {
        std::nullopt,
        {"--now", "01/03/2006 11:30"},
        "task 1 will never run: its excluded days, hours and holidays leave no run within ten years\n"},
+      {"at a run a forward clock change moved past the gap",
+       daily_half_past_two,
+       std::nullopt,
+       {"--now", "28/03/2027 03:30"},
+       "0 28/03/2027 03:30:00 (due now)\n",
+       "Europe/Berlin"},
+      {"after that moved run ran",
+       daily_half_past_two,
+       "28/03/2027 03:30",
+       {"--now", "28/03/2027 03:30"},
+       "82800 29/03/2027 02:30:00\n",
+       "Europe/Berlin"},
       {"once, start passed",
        {"--start", "01/03/2006 08:00", "--once"},
        std::nullopt,
        {"--now", "01/03/2006 11:30"},
        "task 1 runs once and its start has passed\n"},
   };
-  // The program runs in UTC, so that no clock change comes between the
-  // times of a case.
-  ScopedTz utc("UTC");
+  // Unless a case is about a clock change, the program runs in UTC, so
+  // that no change comes between the times of a case.
   for (const NextCase& c : cases) {
     SCOPED_TRACE(c.what);
+    ScopedTz zone(c.zone);
     ProgramRunner runner;
     ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
     std::vector<std::string> add = {"task", "add", "--path", "/usr/bin/true"};

@@ -136,5 +136,20 @@ TEST_F(Output, JsonHasOneShapeWithIsoTimes) {
   EXPECT_EQ(json::parse(Ok({"scheduler", "show", "--json"}))["holidays"], json::array({"2027-01-01"}));
 }
 
+// The documents that carry no task object: the new task's number with the
+// schedule stored, and the next runs of a task that has none, whose
+// next_run is null at the top of the document, with its reason.
+TEST_F(Output, TaskAddAndNextWithoutARunPrintTheShapesDocumented) {
+  const json added = json::parse(
+      Ok({"task", "add", "--json", "--path", "/usr/bin/true", "--start", "01/03/2006 08:00", "--every", "1h"}));
+  EXPECT_EQ(added, json({{"id", 1}, {"schedule", "every 1h, from 01/03/2006 08:00:00; excluded: none"}}));
+  Ok({"task", "add", "--path", "/usr/bin/true", "--start", "01/03/2006 08:00"});
+  const json next = json::parse(Ok({"next", "2", "--json", "--now", "01/03/2006 11:30"}));
+  EXPECT_TRUE(next["next_run"].is_null()) << next;
+  EXPECT_EQ(next["next_run_reason"], "start passed");
+  EXPECT_EQ(next["runs"], json::array());
+  EXPECT_EQ(next["id"], 2);
+}
+
 }  // namespace
 }  // namespace zrcli_test

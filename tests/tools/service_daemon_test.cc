@@ -70,16 +70,29 @@ class ServiceDaemon : public ::testing::Test {
 
   std::string Marker(const std::string& name) const { return runner_.Dir() + "/" + name; }
 
+  // Shell commands that append the time they start to marker, stay busy
+  // for the seconds given (then append the time they end to marker-end),
+  // and exit with status.
+  std::string Script(const std::string& marker, int status, double busy_seconds = 0) const {
+    std::string script = "date +%s.%N >> " + Marker(marker) + "; ";
+    if (busy_seconds > 0) {
+      script += "sleep " + std::to_string(busy_seconds) + "; date +%s.%N >> " + Marker(marker + "-end") + "; ";
+    }
+    return script + "exit " + std::to_string(status);
+  }
+
   // A task that appends the time it started to marker and exits with status.
   unsigned AddTask(const std::string& marker, std::vector<std::string> options, int status = 3) {
-    std::vector<std::string> args = {
-        "task",           "add",
-        "--name",         marker,
-        "--path",         "/bin/sh",
-        "--exclude-days", "none",
-        "--args",         "-c 'date +%s.%N >> " + Marker(marker) + "; exit " + std::to_string(status) + "'"};
+    return AddTaskThrough(runner_, marker, std::move(options), Script(marker, status));
+  }
+
+  // A task named name that runs script, added by the zrsched of runner.
+  static unsigned AddTaskThrough(const ProgramRunner& runner, const std::string& name,
+                                 std::vector<std::string> options, const std::string& script) {
+    std::vector<std::string> args = {"task",           "add",  "--name", name,           "--path", "/bin/sh",
+                                     "--exclude-days", "none", "--args", "-c '" + script + "'"};
     args.insert(args.end(), options.begin(), options.end());
-    ProgramResult added = runner_.Run(args);
+    ProgramResult added = runner.Run(args);
     EXPECT_EQ(added.status, 0) << added.err;
     return static_cast<unsigned>(std::stoul(added.out));
   }
@@ -135,7 +148,19 @@ void ExpectOnOccurrences(const std::vector<double>& runs, double start, double p
   }
 }
 
-TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
+// A task that runs once ran once, within 2 s of its start.
+void ExpectOneRunSoonAfter(const std::vector<double>& runs, time_t start, const std::string& what) {
+  ASSERT_EQ(runs.size(), 1u) << what;
+  EXPECT_GE(runs[0], static_cast<double>(start)) << what;
+  EXPECT_LT(runs[0], static_cast<double>(start) + 2.0) << what;
+}
+
+// Tasks added while the service runs are started on time however they came:
+// through zrsched, which tells the service; through another program, which
+// does not (zrsched on a second state folder over the same root, whose
+// service is not running); and through another program just before zrsched
+// told of a change of its own.
+TEST_F(ServiceDaemon, RunsTasksOnTimeHoweverAddedOneRunAtATimeAndRecordsEveryRun) {
   const time_t start = time(nullptr) + 2;
   const unsigned tick = AddTask("tick", {"--start", LocalText(start), "--every", "3s"});
   ASSERT_EQ(runner_
@@ -143,20 +168,37 @@ TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
                       "--every", "3s", "--exclude-days", "none"})
                 .status,
             0);
+  // Busy longer than its period: every other occurrence finds it running.
+  const unsigned slow = AddTaskThrough(runner_, "slow", {"--start", LocalText(start), "--every", "1s"},
+                                       Script("slow", 0, 1.5));
+  ProgramRunner elsewhere;
+  ASSERT_EQ(elsewhere.Run({"setup", "--root", runner_.RootDir()}).status, 0);
   StartService();
   Sleep(2500);
-  // Added while the service runs, a task that runs once.
-  const time_t once_at = time(nullptr) + 2;
+  // Far enough ahead that the look, up to a second later, comes before it.
+  const time_t outside_at = time(nullptr) + 3;
+  AddTaskThrough(elsewhere, "outside", {"--start", LocalText(outside_at)}, Script("outside", 0));
+  Sleep(1500);
+  const time_t once_at = time(nullptr) + 3;
+  AddTaskThrough(elsewhere, "beside", {"--start", LocalText(once_at)}, Script("beside", 0));
   const unsigned once = AddTask("once", {"--start", LocalText(once_at)}, 0);
-  Sleep(10000 - 2500);
+  Sleep(10000 - 4000);
   const std::vector<double> ticks = Runs("tick");
   EXPECT_GE(ticks.size(), 3u);
   EXPECT_LE(ticks.size(), 4u);
   ExpectOnOccurrences(ticks, static_cast<double>(start), 3.0);
-  const std::vector<double> onces = Runs("once");
-  ASSERT_EQ(onces.size(), 1u);
-  EXPECT_GE(onces[0], static_cast<double>(once_at));
-  EXPECT_LT(onces[0], static_cast<double>(once_at) + 2.0);
+  ExpectOneRunSoonAfter(Runs("once"), once_at, "added through zrsched");
+  ExpectOneRunSoonAfter(Runs("outside"), outside_at, "added by another program");
+  ExpectOneRunSoonAfter(Runs("beside"), once_at, "added by another program as zrsched told of its own change");
+
+  const std::vector<double> slow_runs = Runs("slow");
+  const std::vector<double> slow_ends = Runs("slow-end");
+  EXPECT_GE(slow_runs.size(), 3u);
+  EXPECT_GE(slow_ends.size() + 1, slow_runs.size()) << "more than the last run was going at the stop";
+  for (size_t i = 1; i < slow_runs.size() && i <= slow_ends.size(); ++i) {
+    EXPECT_GT(slow_runs[i], slow_ends[i - 1]) << "run " << i << " began before the one before it ended";
+    EXPECT_GT(slow_runs[i] - slow_runs[i - 1], 1.0) << "run " << i;
+  }
 
   EXPECT_NE(Show(tick).find("\"value\":3}"), std::string::npos) << Show(tick);
   EXPECT_NE(Show(once).find("\"value\":0}"), std::string::npos) << Show(once);
@@ -167,6 +209,9 @@ TEST_F(ServiceDaemon, RunsTasksOnTimeRecordsEveryRunAndLogsAFailedStart) {
   EXPECT_NE(events.find("Starting Vardeko Scheduler Service."), std::string::npos) << events;
   EXPECT_NE(events.find("Task " + std::to_string(tick) + " (tick) is starting."), std::string::npos) << events;
   EXPECT_NE(events.find("Task 2 (missing) could not start: /no/such/program"), std::string::npos) << events;
+  EXPECT_NE(events.find("Task " + std::to_string(slow) + " (slow) is still running: this run is skipped"),
+            std::string::npos)
+      << events;
   EXPECT_NE(events.find("Stopping Vardeko Scheduler Service."), std::string::npos) << events;
 }
 

@@ -59,7 +59,9 @@ TEST(SettingsCommands, BadInputChangesNothing) {
 
 TEST(ServiceCommands, SetupRegistersTheServiceOnDemandWithTheBuiltInAccount) {
   ProgramRunner runner;
-  EXPECT_EQ(runner.Run({"service", "show"}).status, 1);
+  ProgramResult before_setup = runner.Run({"service", "show"});
+  EXPECT_EQ(before_setup.status, 1);
+  EXPECT_NE(before_setup.err.find("is not registered: run 'zrsched setup'"), std::string::npos) << before_setup.err;
   ASSERT_EQ(runner.Run({"setup", "--root", runner.RootDir()}).status, 0);
   EXPECT_EQ(runner.Run({"service", "show"}).out, "service    ZIRivurirez\naccount    LocalSystem\nstart mode demand\n");
   EXPECT_EQ(runner.Run({"service", "start-mode", "auto"}).status, 0);

@@ -238,6 +238,11 @@ TEST(TaskSchedules, NowAcceptsTheIsoTimeTheProgramPrints) {
     EXPECT_EQ(again.status, 0) << typed << ": " << again.err;
     EXPECT_EQ(again.out, first) << typed;
   }
+  // The hour the clock repeats when it goes back: each pass reads back as itself.
+  for (const char* typed : {"2027-10-31T02:30:00+02:00", "2027-10-31T02:30:00+01:00"}) {
+    const std::string shown = runner.Run({"next", "1", "--json", "--now", typed}).out;
+    EXPECT_NE(shown.find("\"now\":{\"time\":\"" + std::string(typed) + "\""), std::string::npos) << shown;
+  }
 }
 
 TEST(TaskCommandsBeforeSetup, RefuseToWorkWithoutARootDirectory) {

@@ -94,5 +94,29 @@ TEST(ParseMoment, TakesNowOrADateAndTime) {
   EXPECT_EQ(LocalTimeText(moment), "05/03/2006 14:30:00");
 }
 
+struct MomentCase {
+  const char* typed;
+  long epoch;
+};
+
+// An offset from UTC names one moment: in the hour the clock repeats when it
+// goes back (31 October 2027, 02:00-03:00 twice in Paris), +02:00 is the
+// first pass and +01:00 the second; in the hour that is skipped when it goes
+// forward, the UTC reading still names a moment.
+TEST(ParseMoment, AnOffsetNamesOneMomentEvenWhenTheClockChanges) {
+  ScopedTz paris("Europe/Paris");
+  const MomentCase cases[] = {
+      {"2027-01-04T10:00:00+01:00", 1799053200}, {"2027-01-04T09:00:00Z", 1799053200},
+      {"2027-01-04 04:00-0500", 1799053200},     {"2027-10-31T02:30:00+02:00", 1824942600},
+      {"2027-10-31T00:30:00Z", 1824942600},      {"2027-10-31T02:30:00+01:00", 1824946200},
+      {"2027-10-31T01:30:00Z", 1824946200},      {"2027-10-31T01:30:00+00:00", 1824946200},
+      {"2027-03-28T01:30:00Z", 1806197400},      {"2027-03-28T03:30:00+02:00", 1806197400},
+  };
+  for (const MomentCase& c : cases) {
+    EXPECT_EQ(ParseMoment(c.typed, "--now").GetTime(), c.epoch) << c.typed;
+  }
+  EXPECT_THROW(ParseMoment("2037-12-31T23:30:00-01:00", "--now"), UsageError);
+}
+
 }  // namespace
 }  // namespace zrcli

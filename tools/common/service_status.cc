@@ -49,6 +49,19 @@ std::string ReadAll(int fd) {
   return text;
 }
 
+// A reader holds its shared lock only while it looks (ReadRunningStatus), a
+// running service holds the lock for as long as it runs: a lock still taken
+// after a while is a service's. On failure errno tells why.
+bool LockExclusive(int fd) {
+  constexpr int kTries = 20;
+  constexpr useconds_t kPauseUs = 10000;
+  for (int tried = 1;; ++tried) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK || tried == kTries) return false;
+    usleep(kPauseUs);
+  }
+}
+
 }  // namespace
 
 std::string ServiceFolder() {
@@ -72,7 +85,7 @@ StatusFile::StatusFile() {
   if (mkdir(folder.c_str(), 02770) != 0 && errno != EEXIST) throw std::runtime_error(SystemError(folder));
   fd_ = open(StatusPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
   if (fd_ < 0) throw std::runtime_error(SystemError(StatusPath()));
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  if (!LockExclusive(fd_)) {
     const bool taken = errno == EWOULDBLOCK;
     const std::string reason = taken ? "another zrschedd runs on " + folder : SystemError(StatusPath());
     close(fd_);

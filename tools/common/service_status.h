@@ -30,9 +30,10 @@ std::optional<ServiceStatus> ReadRunningStatus();
 // The running service's hold on its status file.
 class StatusFile {
  public:
-  // Creates the service folder when missing and locks the status file.
-  // Throws std::runtime_error with the reason when that fails, or when
-  // another service already holds it.
+  // Creates the service folder when missing and locks the status file,
+  // waiting up to about 0.2 s for a reader's brief lock to go. Throws
+  // std::runtime_error with the reason when that fails, or when another
+  // service holds the file.
   StatusFile();
   ~StatusFile();
   StatusFile(const StatusFile&) = delete;

@@ -45,6 +45,14 @@ NextRun Never(CTaskConfig& task, CTime now) {
 
 bool AllowedAt(const CTaskConfig& task, CTime t) { return task.Exclusion(t) == 0; }
 
+// Whether a run of a repetition in seconds falls at t, allowed: one on
+// the task's grid, or one a forward clock change moved there off the grid
+// (a second before, the next run is a second away).
+bool DayRepeatRunsAt(const CTaskConfig& task, CTime t) {
+  if (task.OKRepeterJour(t) == 1 && AllowedAt(task, t)) return true;
+  return task.GetAddedFreeTime(FREQ_DAY_REPEAT, t - CTimeSpan(1)) == 1;
+}
+
 bool RanSince(const CTaskConfig& task, CTime occurrence) { return HasRun(task) && task.LastRunTime >= occurrence; }
 
 // The occurrence of the start's day and time of day in the month of t.
@@ -62,7 +70,7 @@ std::optional<CTime> RunAfter(const CTaskConfig& task, unsigned type, CTime afte
   const int seconds = task.GetAddedFreeTime(static_cast<int>(type), from);
   if (type == FREQ_DAY_REPEAT) {
     if (seconds > 0) return from + CTimeSpan(seconds);
-    if (seconds == 0 && task.OKRepeterJour(from) == 1 && AllowedAt(task, from)) return from;
+    if (seconds == 0 && DayRepeatRunsAt(task, from)) return from;
     return std::nullopt;
   }
   if (seconds > 1) return from + CTimeSpan(seconds);
@@ -93,7 +101,7 @@ NextRun NextOfOnce(const CTaskConfig& task, CTime now) {
 
 NextRun NextOfRepetition(CTaskConfig& task, unsigned type, CTime now) {
   const int seconds = task.GetAddedFreeTime(static_cast<int>(type), now);
-  if (type == FREQ_DAY_REPEAT && seconds == 0 && task.OKRepeterJour(now) == 1 && AllowedAt(task, now)) {
+  if (type == FREQ_DAY_REPEAT && seconds == 0 && DayRepeatRunsAt(task, now)) {
     return FromOccurrence(task, type, now, now);
   }
   if (type == FREQ_MONTH_REPEAT && seconds == 1) {
@@ -131,7 +139,7 @@ std::string WhyNeverRuns(CTaskConfig& task, CTime now) {
   if (type != FREQ_DAY_REPEAT && type != FREQ_MONTH_REPEAT) return "";
   if (EveryDayExcluded(task)) return "every week day is excluded";
   if (task.GetAddedFreeTime(static_cast<int>(type), now) != 0) return "";
-  if (type == FREQ_DAY_REPEAT && task.OKRepeterJour(now) == 1 && AllowedAt(task, now)) return "";
+  if (type == FREQ_DAY_REPEAT && DayRepeatRunsAt(task, now)) return "";
   return kNoAllowedRun;
 }
 

@@ -84,9 +84,28 @@ std::optional<long> TakeOffset(std::string& part, const std::string& what, const
   return sign * (hours * 3600L + minutes * 60L);
 }
 
-// The local date and time of the moment that fields give at offset.
-CalendarFields LocalFieldsOf(const CalendarFields& fields, long offset, const std::string& what,
-                             const std::string& text) {
+// A date and time as typed, with the offset from UTC that followed it, if any.
+struct TypedDateTime {
+  CalendarFields fields;
+  std::optional<long> offset;
+};
+
+TypedDateTime ReadDateTime(const std::string& text, const std::string& what) {
+  size_t gap = text.find_first_of(" T");
+  if (gap == std::string::npos) Refuse(what, text, "needs a date and a time (\"dd/mm/yyyy hh:mm[:ss]\")");
+  TypedDateTime typed;
+  ReadDatePart(text.substr(0, gap), typed.fields, what, text);
+  size_t time_start = text.find_first_not_of(' ', gap + 1);
+  std::string time_part = time_start == std::string::npos ? "" : text.substr(time_start);
+  typed.offset = TakeOffset(time_part, what, text);
+  ReadTimePart(time_part, typed.fields, what, text);
+  return typed;
+}
+
+// The moment that fields name at offset seconds east of UTC. The fields are
+// read as UTC and never as local time: in the hour a backward change of the
+// clock repeats, a local reading would pick one of two moments.
+time_t MomentAtOffset(const CalendarFields& fields, long offset) {
   struct tm at_offset = {};
   at_offset.tm_year = fields.year - 1900;
   at_offset.tm_mon = fields.month - 1;
@@ -94,7 +113,12 @@ CalendarFields LocalFieldsOf(const CalendarFields& fields, long offset, const st
   at_offset.tm_hour = fields.hour;
   at_offset.tm_min = fields.minute;
   at_offset.tm_sec = fields.second;
-  const time_t moment = timegm(&at_offset) - offset;
+  return timegm(&at_offset) - offset;
+}
+
+// The local date and time of moment, refused outside the years the
+// library's times hold.
+CalendarFields LocalFieldsOf(time_t moment, const std::string& what, const std::string& text) {
   struct tm local = {};
   if (localtime_r(&moment, &local) == nullptr || local.tm_year + 1900 < kFirstYear ||
       local.tm_year + 1900 > kLastYear) {
@@ -103,20 +127,18 @@ CalendarFields LocalFieldsOf(const CalendarFields& fields, long offset, const st
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+CTime HeldTime(CTime time, const std::string& what, const std::string& text) {
+  if (time.GetTime() == -1) Refuse(what, text, "cannot be held as a 32-bit time");
+  return time;
+}
+
 }  // namespace
 
 CalendarFields ParseDateTime(const std::string& text, const std::string& what) {
-  size_t gap = text.find_first_of(" T");
-  if (gap == std::string::npos) Refuse(what, text, "needs a date and a time (\"dd/mm/yyyy hh:mm[:ss]\")");
-  CalendarFields fields;
-  ReadDatePart(text.substr(0, gap), fields, what, text);
-  size_t time_start = text.find_first_not_of(' ', gap + 1);
-  std::string time_part = time_start == std::string::npos ? "" : text.substr(time_start);
-  std::optional<long> offset = TakeOffset(time_part, what, text);
-  ReadTimePart(time_part, fields, what, text);
-  if (offset) fields = LocalFieldsOf(fields, *offset, what, text);
-  if (ToTime(fields).GetTime() == -1) Refuse(what, text, "cannot be held as a 32-bit time");
-  return fields;
+  TypedDateTime typed = ReadDateTime(text, what);
+  if (typed.offset) typed.fields = LocalFieldsOf(MomentAtOffset(typed.fields, *typed.offset), what, text);
+  HeldTime(ToTime(typed.fields), what, text);
+  return typed.fields;
 }
 
 CalendarFields ParseDate(const std::string& text, const std::string& what) {
@@ -127,7 +149,11 @@ CalendarFields ParseDate(const std::string& text, const std::string& what) {
 
 CTime ParseMoment(const std::string& text, const std::string& what) {
   if (text == "now") return CTime::GetCurrentTime();
-  return ToTime(ParseDateTime(text, what));
+  const TypedDateTime typed = ReadDateTime(text, what);
+  if (!typed.offset) return HeldTime(ToTime(typed.fields), what, text);
+  const time_t moment = MomentAtOffset(typed.fields, *typed.offset);
+  LocalFieldsOf(moment, what, text);  // refuses a moment outside the years held
+  return HeldTime(CTime(static_cast<__time32_t>(moment)), what, text);
 }
 
 CTime ToTime(const CalendarFields& f) { return CTime(f.year, f.month, f.day, f.hour, f.minute, f.second); }

@@ -65,10 +65,11 @@ void ServiceLoop::Run() {
     StartDue(Now());
     WriteStatus();
     std::optional<DueTable::Entry> nearest = due_.Nearest();
-    const bool told = HandleMessages(nearest ? nearest->due : Now() + CTimeSpan(3600));
+    HandleMessages(nearest ? nearest->due : Now() + CTimeSpan(3600));
     running_.CollectEnded();
-    // A change that a message announced was planned for already.
-    if ((store_.Changed() && !told) || plan_again_) PlanAll(Now());
+    // Also when a message came: the files cannot tell the change it
+    // announced from one another program made in the same wait.
+    if (store_.Changed() || plan_again_) PlanAll(Now());
   }
   LogServiceStopping();
   running_.StopAll(kStopGraceMs);
@@ -85,9 +86,11 @@ void ServiceLoop::StartUp() {
 }
 
 // A store that cannot be read leaves the plans as they are, and the pass is
-// made again at the next look.
+// made again at the next look. The files are looked at before they are
+// read, so that a change made during the pass is seen at the next look.
 void ServiceLoop::PlanAll(CTime now) {
   plan_again_ = false;
+  store_.Changed();
   const std::optional<std::vector<unsigned>> ids = AllTaskIds();
   if (!ids) {
     plan_again_ = true;
@@ -95,7 +98,6 @@ void ServiceLoop::PlanAll(CTime now) {
   }
   for (unsigned id : *ids) Plan(id, now);
   due_.KeepOnly(*ids);
-  store_.Changed();
 }
 
 void ServiceLoop::Plan(unsigned id, CTime now) {
@@ -147,35 +149,22 @@ void ServiceLoop::Start(unsigned id, CTime now, unsigned asked_by) {
   due_.Set(id, NextStart(task, now));
 }
 
-bool ServiceLoop::HandleMessages(CTime due) {
+void ServiceLoop::HandleMessages(CTime due) {
   const int64_t until_due = static_cast<int64_t>(due.GetTime()) * 1000 - NowMs();
   DWORD timeout = static_cast<DWORD>(std::clamp<int64_t>(until_due, 0, kLookIntervalMs));
-  bool told = false;
   UINT message = 0, wparam = 0;
   LONG lparam = 0;
   while (GetNextMessageFromQueue(zrtools::kServiceQueue, &message, &wparam, &lparam, timeout) == 1) {
-    told = Handle(message, wparam, lparam) || told;
+    Handle(message, wparam, lparam);
     timeout = 0;
   }
-  return told;
 }
 
-bool ServiceLoop::Handle(UINT message, UINT wparam, LONG lparam) {
+void ServiceLoop::Handle(UINT message, UINT wparam, LONG lparam) {
   const CTime now = Now();
-  switch (message) {
-    case zrtools::kConfigChanged:
-      if (wparam == 0) {
-        PlanAll(now);
-      } else {
-        Plan(wparam, now);
-      }
-      return true;
-    case zrtools::kRunTaskNow:
-      Start(wparam, now, static_cast<unsigned>(lparam));
-      return false;
-    default:
-      return false;
-  }
+  if (message == zrtools::kConfigChanged && wparam == 0) PlanAll(now);
+  if (message == zrtools::kConfigChanged && wparam != 0) Plan(wparam, now);
+  if (message == zrtools::kRunTaskNow) Start(wparam, now, static_cast<unsigned>(lparam));
 }
 
 void ServiceLoop::WriteStatus() {

@@ -30,8 +30,8 @@ class ServiceLoop {
   void Plan(unsigned id, CTime now);
   void StartDue(CTime now);
   void Start(unsigned id, CTime now, unsigned asked_by);
-  bool HandleMessages(CTime due);
-  bool Handle(UINT message, UINT wparam, LONG lparam);
+  void HandleMessages(CTime due);
+  void Handle(UINT message, UINT wparam, LONG lparam);
   void WriteStatus();
 
   zrtools::StatusFile& status_;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "store/last_run/journal.h"
 
 namespace zrsched {
@@ -63,7 +64,7 @@ struct LastRunCopy {
   std::optional<FirstRecordIndex> index;
 };
 
-std::mutex g_mutex;
+ForkSafeMutex g_mutex{ForkLockLevel::kLeaf};
 std::optional<LastRunCopy> g_copy;
 
 }  // namespace
@@ -74,7 +75,7 @@ bool IsSettled(const FileState& state) {
 }
 
 bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned int nIdTask, CopiedRecord* found) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<ForkSafeMutex> lock(g_mutex);
   if (!g_copy || g_copy->path != path || !(g_copy->state == state)) return false;
   found->settled = g_copy->settled;
   found->offset.reset();
@@ -89,7 +90,7 @@ bool FindInLastRunCopy(const std::string& path, const FileState& state, unsigned
 
 bool FollowLastRunChange(const std::string& path, const FileState& before, const FileState& after, size_t index,
                          const LastRunRecord& record) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<ForkSafeMutex> lock(g_mutex);
   if (!g_copy || g_copy->path != path || !(g_copy->state == before)) return false;
   std::vector<LastRunRecord>& records = g_copy->records;
   if (index == records.size()) {
@@ -108,7 +109,7 @@ bool FollowLastRunChange(const std::string& path, const FileState& before, const
 void KeepLastRunCopy(const std::string& path, const FileState& state, bool settled,
                      std::vector<LastRunRecord> records) {
   LastRunCopy copy{path, state, settled, std::move(records), std::nullopt};
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<ForkSafeMutex> lock(g_mutex);
   g_copy = std::move(copy);
 }
 

@@ -4,8 +4,8 @@
 #include <list>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/posix/compound_file/sectors/format.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 
 namespace zrsched::cfb {
 namespace {

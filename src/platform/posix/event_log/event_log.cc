@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/posix/event_log/event_text.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/owned_handles.h"
 #include "platform/posix/system/syslog_sender.h"
 #include "platform/win_errors.h"

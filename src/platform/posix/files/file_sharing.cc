@@ -6,9 +6,9 @@
 
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/posix/files/file_calls.h"
 #include "platform/posix/files/state_open.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/unload_hooks.h"
 
 namespace zrsched {

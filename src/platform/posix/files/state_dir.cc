@@ -1,7 +1,7 @@
 #include "platform/posix/files/state_dir.h"
 
 #include "platform/environment_setting.h"
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 #include <grp.h>
 #include <unistd.h>

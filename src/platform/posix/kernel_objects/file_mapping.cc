@@ -10,10 +10,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/kernel_objects.h"
 #include "platform/posix/kernel_objects/handle_table.h"
-#include "platform/posix/kernel_objects/mapping_guard.h"
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/posix/system/mapping_guard.h"
 #include "platform/posix/system/posix_error.h"
 
 namespace zrsched {

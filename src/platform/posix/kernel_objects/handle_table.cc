@@ -5,8 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/kernel_objects.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 
 namespace zrsched {
 namespace {

@@ -15,7 +15,7 @@
 #include "platform/kernel_objects.h"
 #include "platform/posix/files/descriptor.h"
 #include "platform/posix/files/state_open.h"
-#include "platform/posix/kernel_objects/mapping_guard.h"
+#include "platform/posix/system/mapping_guard.h"
 #include "platform/posix/system/posix_error.h"
 
 namespace zrsched {

@@ -13,12 +13,12 @@
 #include <mutex>
 #include <new>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/kernel_objects.h"
 #include "platform/posix/files/state_checks.h"
 #include "platform/posix/files/state_dir.h"
 #include "platform/posix/files/state_open.h"
 #include "platform/posix/kernel_objects/handle_table.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/unload_hooks.h"
 
 namespace zrsched {

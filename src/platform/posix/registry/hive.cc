@@ -8,10 +8,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/fork_safe_mutex.h"
 #include "platform/posix/files/state_open.h"
 #include "platform/posix/registry/checked_sqlite_opens.h"
+#include "platform/posix/registry/guarded_sqlite_maps.h"
 #include "platform/posix/registry/published.h"
-#include "platform/posix/system/fork_safe_mutex.h"
 #include "platform/posix/system/unload_hooks.h"
 #include "platform/win_errors.h"
 
@@ -134,6 +135,7 @@ class HiveConnection {
 
   LONG Use(HiveUse use, const std::function<LONG(sqlite3*)>& work) {
     std::lock_guard<ForkSafeMutex> guard(lock_);
+    GuardSqliteMaps();
     const CheckedSqliteOpens opens;
     const LONG result = UseLocked(use, work);
     // SQLite tells a refused open as a file it could not open.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace zrsched {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace zrsched {
 

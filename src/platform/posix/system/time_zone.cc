@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace zrsched {
 

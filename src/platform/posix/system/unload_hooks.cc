@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace zrsched {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 
 namespace zrsched {
 namespace {

@@ -1,13 +1,14 @@
 #pragma once
 
-// Keeps a reader of a mapped object file alive when the file shrinks under
-// it. Object files are written by every member of the scheduler group, so
-// any of them may cut one short; touching a mapped page past the new end
-// would then raise SIGBUS and end the process. A guarded mapping is
-// repaired instead: the file is given back the length the mapping needs
-// (the bytes cut away read as zeros), or, should that keep failing, the
-// page is replaced by a private zero page. A member can thus disturb the
-// objects' contents, never crash the processes that map them.
+// Keeps a reader of a mapped file alive when the file shrinks under it.
+// Object files and the registry's shared index are written by every member
+// of the scheduler group, so any of them may cut one short; touching a
+// mapped page past the new end would then raise SIGBUS and end the
+// process. A guarded mapping is repaired instead: the file is given back
+// the length the mapping needs (the bytes cut away read as zeros), or,
+// should that keep failing, the page is replaced by a private zero page. A
+// member can thus disturb the files' contents, never crash the processes
+// that map them.
 //
 // The guard is a SIGBUS handler installed at the first guarded mapping; a
 // SIGBUS at any other address goes to the handler that was there before

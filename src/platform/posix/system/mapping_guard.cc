@@ -1,4 +1,4 @@
-#include "platform/posix/kernel_objects/mapping_guard.h"
+#include "platform/posix/system/mapping_guard.h"
 
 #include <signal.h>
 #include <sys/mman.h>
@@ -11,7 +11,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/posix/system/fork_safe_mutex.h"
+#include "platform/fork_safe_mutex.h"
 #include "platform/posix/system/unload_hooks.h"
 
 namespace zrsched {

@@ -12,6 +12,9 @@
 // thread that holds an outer one while it takes an inner one never meets
 // the fork halfway; mutexes of one level are never held together. A fork
 // therefore waits for every call inside such a mutex to leave it.
+//
+// Windows makes no process by copying another, so there it is a plain
+// mutex.
 
 #include <mutex>
 
