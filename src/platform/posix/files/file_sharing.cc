@@ -18,7 +18,9 @@ namespace {
 // and lets it go, without a path walked or a file checked anew. The
 // descriptor also keeps the file's inode from being given to another file.
 struct KeptFile {
-  ForkSafeMutex guard{ForkLockLevel::kLeaf};
+  // Held while the file is opened and checked, which takes leaf mutexes
+  // (the scheduler group's).
+  ForkSafeMutex guard{ForkLockLevel::kTable};
   std::string path;
   uint64_t device = 0, inode = 0;
   int fd = -1;

@@ -30,7 +30,9 @@ enum class MissingFolders { kEndWalk, kMake };
 bool MayFollowLinkIn(const struct stat& folder, const struct stat& link);
 
 // The folder holding a state path's last name, reached by the walk, and
-// that name ("." for a path ending in "/", "." or "..").
+// that name ("." for a path ending in "/", "." or ".."). A ".." goes back to
+// the folder the walk came from, never to wherever a folder has been moved
+// since.
 class StateLocation {
  public:
   // Walks to the folder. It fails with EPERM, after a "refused state path"
