@@ -18,6 +18,11 @@ constexpr int kForks = 40;
 using StoreForkTest = StoreTest;
 
 TEST_F(StoreForkTest, AChildForkedWhileAnotherThreadIsInsideAStoreCallCanMakeThatCall) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer's allocator keeps its own locks across fork: a child may
+  // hang in the sanitizer's malloc, whatever the library does.
+  GTEST_SKIP() << "AddressSanitizer's allocator is not fork-safe";
+#endif
   WriteSampleSettings();
   LONG* ids = ConfigGetAllTaskIDs();
   ASSERT_NE(ids, nullptr);
