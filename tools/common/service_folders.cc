@@ -36,27 +36,36 @@ struct Opened {
 
 std::string PathOf(const std::string& folder, const std::string& name) { return folder + "/" + name; }
 
-// The kernel's refusals that tell what a planted entry is; "" for other
-// failures.
-std::string ForeignByError(int error) {
-  switch (error) {
-    case ELOOP:
+std::string TypeName(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFLNK:
       return "a symbolic link";
-    case ENOTDIR:
-      return "not a folder";
-    case EISDIR:
+    case S_IFDIR:
       return "a folder";
-    case ENXIO:
-      return "a FIFO or a socket";
+    case S_IFREG:
+      return "a file";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFSOCK:
+      return "a socket";
     default:
-      return "";
+      return "a device";
   }
+}
+
+// Why the kernel refused to open name, when it refused for what the entry
+// is (a link, a folder where a file was asked, ...); "" for another failure.
+std::string ForeignByError(int parent, const std::string& name, int error) {
+  if (error != ELOOP && error != ENOTDIR && error != EISDIR && error != ENXIO) return "";
+  struct stat status {};
+  return fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? TypeName(status.st_mode)
+                                                                           : std::strerror(error);
 }
 
 // Why an opened entry is not the service's own, or "".
 std::string ForeignByStatus(const struct stat& status, Kind kind) {
-  if (kind == Kind::kFolder && !S_ISDIR(status.st_mode)) return "not a folder";
-  if (kind == Kind::kFile && !S_ISREG(status.st_mode)) return "not a regular file";
+  const mode_t wanted = kind == Kind::kFolder ? S_IFDIR : S_IFREG;
+  if ((status.st_mode & S_IFMT) != wanted) return TypeName(status.st_mode);
   if (status.st_uid != geteuid()) return "owned by uid " + std::to_string(status.st_uid);
   if (kind == Kind::kFile && status.st_nlink != 1) return "a file with other links";
   return "";
@@ -86,7 +95,7 @@ Opened OpenEntry(int parent, const std::string& name, Kind kind, int access) {
   Opened opened;
   if (fd < 0) {
     opened.error = errno;
-    opened.foreign = ForeignByError(errno);
+    opened.foreign = ForeignByError(parent, name, errno);
     return opened;
   }
   opened.fd = OwnedFd(fd);
