@@ -352,8 +352,8 @@ TEST_F(ServiceDaemon, SetsAsideAPlantedFolderAndRefusesATaskLogThatIsALink) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain_log), {}), "two\n");
   EXPECT_NE(Show(linked).find("\"value\":-3}"), std::string::npos) << Show(linked);
   const std::string events = EventLog();
-  EXPECT_NE(events.find("zrschedd: " + state + "/zrschedd was not the service's own (a symbolic link): set aside as "
-                        "zrschedd.taken-"),
+  EXPECT_NE(events.find("zrschedd: " + state +
+                        "/zrschedd was not the service's own (a symbolic link): set aside as zrschedd.taken-"),
             std::string::npos)
       << events;
   EXPECT_NE(events.find("Task " + std::to_string(linked) + " (linked) could not start: log file " + linked_log +

@@ -50,8 +50,8 @@ enum Outcome : int {
 enum class Plant { kLinkToOutsideFolder, kLinkToOutsideFile, kMemberFolder, kFifo, kHardLinkToOutsideFile };
 
 const char* NameOf(Plant plant) {
-  static const char* const names[] = {"link to an outside folder", "link to an outside file", "member's folder",
-                                      "FIFO", "hard link to an outside file"};
+  static const char* const names[] = {"link to an outside folder", "link to an outside file", "member's folder", "FIFO",
+                                      "hard link to an outside file"};
   return names[static_cast<int>(plant)];
 }
 
@@ -204,13 +204,21 @@ TEST_F(ServiceFoldersTest, PlantedEntriesAreSetAsideOrRefusedAndNothingOutsideIs
   }
 }
 
-// The folders are the service's alone now: a member of the group reads the
-// running service's status (as `zrsched service status` does) but can plant
-// nothing beside it.
-TEST_F(ServiceFoldersTest, MembersReadTheStatusAndCannotWriteInTheServiceFolders) {
+// The folders that an older service left open to the group (and its status
+// file open to everyone) are the service's alone once it starts: a member
+// of the group reads the running service's status, as `zrsched service
+// status` does, but can plant nothing beside it.
+TEST_F(ServiceFoldersTest, AnOlderServicesFoldersAreNarrowedAndMembersStillReadTheStatus) {
+  GroupFolder(State("zrschedd"), 02770);
+  GroupFolder(State("zrschedd/logs"), 02770);
+  std::ofstream(State("zrschedd/status")) << "pid 1\n";
+  ASSERT_EQ(chmod(State("zrschedd/status").c_str(), 0664), 0);
   const ServiceFolders folders([](const std::string& line) { ADD_FAILURE() << line; });
   StatusFile status(folders);
   ASSERT_TRUE(status.Write({4321, 1700000000, 7, 1700000060}));
+  ExpectServiceOwn("zrschedd", S_IFDIR, 02750);
+  ExpectServiceOwn("zrschedd/logs", S_IFDIR, 02750);
+  ExpectServiceOwn("zrschedd/status", S_IFREG, 0640);
   const std::string service = ServiceFolder(), logs = service + "/logs";
   EXPECT_EQ(RunAsNobodyInGroups({group_},
                                 [] {
@@ -220,8 +228,7 @@ TEST_F(ServiceFoldersTest, MembersReadTheStatusAndCannotWriteInTheServiceFolders
             0);
   for (const std::string& folder : {service, logs}) {
     const std::string planted = folder + "/planted";
-    EXPECT_EQ(RunAsNobodyInGroups({group_}, [&] { return symlink("/etc", planted.c_str()) == 0 ? 0 : errno; }),
-              EACCES)
+    EXPECT_EQ(RunAsNobodyInGroups({group_}, [&] { return symlink("/etc", planted.c_str()) == 0 ? 0 : errno; }), EACCES)
         << folder;
   }
 }

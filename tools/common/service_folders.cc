@@ -59,7 +59,7 @@ std::string ForeignByError(int parent, const std::string& name, int error) {
   if (error != ELOOP && error != ENOTDIR && error != EISDIR && error != ENXIO) return "";
   struct stat status {};
   return fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? TypeName(status.st_mode)
-                                                                           : std::strerror(error);
+                                                                          : std::strerror(error);
 }
 
 // Why an opened entry is not the service's own, or "".
@@ -76,9 +76,10 @@ int OpenFlags(Kind kind, int access) {
   return kind == Kind::kFolder ? common | O_RDONLY | O_DIRECTORY : common | access | O_CREAT;
 }
 
-// Gives the service's own entry the mode it keeps (narrowing what an older
-// service left open to the group) and, for a file, blocking writes again:
-// a task's output is no FIFO.
+// Gives the service's own entry the mode it keeps, narrowing what an older
+// service left open to the group. A file is opened non-blocking only so
+// that a FIFO cannot hold the open: the flag is cleared again, since the
+// task inherits the descriptor as its output.
 bool Settle(int fd, Kind kind) {
   if (fchmod(fd, kind == Kind::kFolder ? kFolderMode : kFileMode) != 0) return false;
   if (kind == Kind::kFolder) return true;
