@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +109,17 @@ class ServiceDaemon : public ::testing::Test {
 
   std::string Show(unsigned id) { return runner_.Run({"task", "show", std::to_string(id), "--json"}).out; }
 
+  // Whether the task's last run is recorded with value, waiting up to 3 s
+  // for a run still going to end.
+  bool Recorded(unsigned id, int value) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (Show(id).find("\"value\":" + std::to_string(value) + "}") == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Sleep(10);
+    }
+    return true;
+  }
+
   // Every event-log entry received so far.
   std::string EventLog() {
     Sleep(0);
@@ -200,7 +213,7 @@ TEST_F(ServiceDaemon, RunsTasksOnTimeHoweverAddedOneRunAtATimeAndRecordsEveryRun
     EXPECT_GT(slow_runs[i] - slow_runs[i - 1], 1.0) << "run " << i;
   }
 
-  EXPECT_NE(Show(tick).find("\"value\":3}"), std::string::npos) << Show(tick);
+  EXPECT_TRUE(Recorded(tick, 3)) << Show(tick);
   EXPECT_NE(Show(once).find("\"value\":0}"), std::string::npos) << Show(once);
   EXPECT_NE(Show(2).find("\"value\":-3}"), std::string::npos) << Show(2);
   EXPECT_EQ(StopService(SIGTERM), 0);
@@ -302,13 +315,51 @@ TEST_F(ServiceDaemon, RunsATaskAsItsAccountAndRefusesAnUnknownOne) {
   StartService();
   ASSERT_EQ(runner_.Run({"task", "run", "1"}).status, 0);
   ASSERT_EQ(runner_.Run({"task", "run", "2"}).status, 0);
-  for (int i = 0; i < 300 && Show(1).find("\"value\":0}") == std::string::npos; ++i) Sleep(10);
+  EXPECT_TRUE(Recorded(1, 0)) << Show(1);
   std::ifstream file(marker);
   std::string user;
   file >> user;
   EXPECT_EQ(user, "nobody");
   EXPECT_NE(Show(2).find("\"value\":-3}"), std::string::npos) << Show(2);
   EXPECT_NE(EventLog().find("there is no account 'no-such-account-zr'"), std::string::npos) << EventLog();
+}
+
+// Links where the service keeps its files, as a member of the scheduler
+// group could plant at its folder's name in the state folder (planted by
+// root here, where the state folder is root's) and as only root could plant
+// at a task's log now. The service sets its folder aside and runs; the task
+// whose log is a link does not start, the others do, and nothing is written
+// outside.
+TEST_F(ServiceDaemon, SetsAsideAPlantedFolderAndRefusesATaskLogThatIsALink) {
+  const std::string state = runner_.StateDir(), outside = runner_.Dir() + "/outside";
+  ASSERT_TRUE(std::filesystem::create_directories(outside + "/empty"));
+  std::ofstream(outside + "/victim") << "precious\n";
+  const unsigned linked = AddTaskThrough(runner_, "linked", {"--start", LocalText(time(nullptr) + 86400)}, "echo one");
+  const unsigned plain = AddTaskThrough(runner_, "plain", {"--start", LocalText(time(nullptr) + 86400)}, "echo two");
+  ASSERT_EQ(symlink((outside + "/empty").c_str(), (state + "/zrschedd").c_str()), 0);
+
+  StartService();
+  const std::string linked_log = state + "/zrschedd/logs/task-" + std::to_string(linked) + ".log";
+  ASSERT_EQ(symlink((outside + "/victim").c_str(), linked_log.c_str()), 0);
+  ASSERT_EQ(runner_.Run({"task", "run", std::to_string(linked)}).status, 0);
+  ASSERT_EQ(runner_.Run({"task", "run", std::to_string(plain)}).status, 0);
+  EXPECT_TRUE(Recorded(plain, 0)) << Show(plain);
+  EXPECT_EQ(StopService(SIGTERM), 0);
+
+  std::ifstream victim(outside + "/victim"), plain_log(state + "/zrschedd/logs/task-" + std::to_string(plain) + ".log");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "precious\n");
+  EXPECT_TRUE(std::filesystem::is_empty(outside + "/empty"));
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain_log), {}), "two\n");
+  EXPECT_NE(Show(linked).find("\"value\":-3}"), std::string::npos) << Show(linked);
+  const std::string events = EventLog();
+  EXPECT_NE(events.find("zrschedd: " + state +
+                        "/zrschedd was not the service's own (a symbolic link): set aside as zrschedd.taken-"),
+            std::string::npos)
+      << events;
+  EXPECT_NE(events.find("Task " + std::to_string(linked) + " (linked) could not start: log file " + linked_log +
+                        ": a symbolic link, refused"),
+            std::string::npos)
+      << events;
 }
 
 }  // namespace

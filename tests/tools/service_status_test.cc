@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,18 +22,16 @@ namespace {
 class ServiceStatusFile : public ::testing::Test {
  protected:
   // The status file opened as another process would open it.
-  static int OpenStatus() {
-    std::filesystem::create_directories(ServiceFolder());
-    return open((ServiceFolder() + "/status").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
-  }
+  static int OpenStatus() { return open((ServiceFolder() + "/status").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640); }
 
   TempStateDir state_;
+  const ServiceFolders folders_{[](const std::string&) {}};
 };
 
 TEST_F(ServiceStatusFile, ARunningServiceIsSeenAndKeepsASecondOneOut) {
   EXPECT_FALSE(ReadRunningStatus()) << "no service yet";
   {
-    StatusFile running;
+    StatusFile running(folders_);
     ASSERT_TRUE(running.Write({4321, 1700000000, 7, 1700000060}));
     const std::optional<ServiceStatus> seen = ReadRunningStatus();
     ASSERT_TRUE(seen);
@@ -42,7 +39,7 @@ TEST_F(ServiceStatusFile, ARunningServiceIsSeenAndKeepsASecondOneOut) {
     EXPECT_EQ(seen->next_task, 7u);
     EXPECT_EQ(seen->next_due, 1700000060);
     try {
-      StatusFile second;
+      StatusFile second(folders_);
       ADD_FAILURE() << "a second service took the file";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find("another zrschedd runs"), std::string::npos) << e.what();
@@ -63,7 +60,7 @@ TEST_F(ServiceStatusFile, AServiceStartsWhileAReaderBrieflyHoldsTheFile) {
     close(reader);
   });
   try {
-    StatusFile service;
+    StatusFile service(folders_);
     EXPECT_TRUE(ReadRunningStatus());
   } catch (const std::runtime_error& e) {
     ADD_FAILURE() << e.what();

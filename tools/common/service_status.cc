@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -14,11 +13,7 @@
 namespace zrtools {
 namespace {
 
-constexpr const char* kDefaultStateDir = "/var/lib/zrsched";
-
 std::string StatusPath() { return ServiceFolder() + "/status"; }
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
 std::string StatusText(const ServiceStatus& status) {
   std::ostringstream text;
@@ -64,44 +59,33 @@ bool LockExclusive(int fd) {
 
 }  // namespace
 
-std::string ServiceFolder() {
-  const char* state = std::getenv("ZRSCHED_STATE_DIR");
-  return std::string(state != nullptr && *state != '\0' ? state : kDefaultStateDir) + "/zrschedd";
-}
-
+// Whatever a member planted at the name is only read, and a FIFO does not
+// hold the reader: only a regular file is read.
 std::optional<ServiceStatus> ReadRunningStatus() {
-  const int fd = open(StatusPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return std::nullopt;
+  const OwnedFd fd(open(StatusPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  struct stat file {};
+  if (!fd.Valid() || fstat(fd.Get(), &file) != 0 || !S_ISREG(file.st_mode)) return std::nullopt;
   // A shared lock that can be had means that no service holds the file.
-  const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  std::optional<ServiceStatus> status;
-  if (held) status = ParseStatus(ReadAll(fd));
-  close(fd);
-  return status;
-}
-
-StatusFile::StatusFile() {
-  const std::string folder = ServiceFolder();
-  if (mkdir(folder.c_str(), 02770) != 0 && errno != EEXIST) throw std::runtime_error(SystemError(folder));
-  fd_ = open(StatusPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0664);
-  if (fd_ < 0) throw std::runtime_error(SystemError(StatusPath()));
-  if (!LockExclusive(fd_)) {
-    const bool taken = errno == EWOULDBLOCK;
-    const std::string reason = taken ? "another zrschedd runs on " + folder : SystemError(StatusPath());
-    close(fd_);
-    throw std::runtime_error(reason);
-  }
+  const bool held = flock(fd.Get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  if (!held) return std::nullopt;
+  return ParseStatus(ReadAll(fd.Get()));
 }
 
 // The lock goes with the descriptor; what the file says is read only while
 // a service holds it.
-StatusFile::~StatusFile() { close(fd_); }
+StatusFile::StatusFile(const ServiceFolders& folders) : fd_(folders.OpenStatus()) {
+  if (!LockExclusive(fd_.Get())) {
+    const bool taken = errno == EWOULDBLOCK;
+    throw std::runtime_error(taken ? "another zrschedd runs on " + ServiceFolder()
+                                   : StatusPath() + ": " + std::strerror(errno));
+  }
+}
 
 bool StatusFile::Write(const ServiceStatus& status) {
   const std::string text = StatusText(status);
   // The new text first, then the cut of what a longer text before left.
-  return pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
-         ftruncate(fd_, static_cast<off_t>(text.size())) == 0;
+  return pwrite(fd_.Get(), text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+         ftruncate(fd_.Get(), static_cast<off_t>(text.size())) == 0;
 }
 
 }  // namespace zrtools

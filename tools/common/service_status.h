@@ -4,12 +4,14 @@
 // task it will start next. The running service holds an exclusive lock on
 // the file for as long as it runs, so a service that was killed is never
 // taken for a running one, and a second service on the same state folder
-// refuses to start. The file lives in the state folder:
+// refuses to start. The file lives in the service's folder:
 // $ZRSCHED_STATE_DIR/zrschedd/status (/var/lib/zrsched by default).
 
 #include <cstdint>
 #include <optional>
-#include <string>
+
+#include "owned_fd.h"
+#include "service_folders.h"
 
 namespace zrtools {
 
@@ -20,22 +22,18 @@ struct ServiceStatus {
   int64_t next_due = 0;    // seconds since 1970, when next_task is not 0
 };
 
-// $ZRSCHED_STATE_DIR (or its default) followed by "/zrschedd".
-std::string ServiceFolder();
-
 // The status of the running service, or nothing when no service holds the
-// status file.
+// status file. It only reads, so members of the scheduler group may ask.
 std::optional<ServiceStatus> ReadRunningStatus();
 
 // The running service's hold on its status file.
 class StatusFile {
  public:
-  // Creates the service folder when missing and locks the status file,
-  // waiting up to about 0.2 s for a reader's brief lock to go. Throws
+  // Opens the status file in the service's folder and locks it, waiting
+  // up to about 0.2 s for a reader's brief lock to go. Throws
   // std::runtime_error with the reason when that fails, or when another
   // service holds the file.
-  StatusFile();
-  ~StatusFile();
+  explicit StatusFile(const ServiceFolders& folders);
   StatusFile(const StatusFile&) = delete;
   StatusFile& operator=(const StatusFile&) = delete;
 
@@ -44,7 +42,7 @@ class StatusFile {
   bool Write(const ServiceStatus& status);
 
  private:
-  int fd_ = -1;
+  OwnedFd fd_;
 };
 
 }  // namespace zrtools

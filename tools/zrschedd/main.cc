@@ -1,16 +1,14 @@
 // zrschedd: the scheduler service. Runs in the foreground until SIGTERM or
 // SIGINT, starting each task when it is due.
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "service_events.h"
+#include "service_folders.h"
 #include "service_loop.h"
 #include "service_status.h"
 #include "signal_watch.h"
@@ -36,11 +34,9 @@ std::string RootDirectory() {
   return root;
 }
 
-void MakeLogFolder() {
-  const std::string folder = zrtools::ServiceFolder() + "/logs";
-  if (mkdir(folder.c_str(), 02770) != 0 && errno != EEXIST) {
-    throw std::runtime_error(folder + ": " + std::strerror(errno));
-  }
+void ReportSetAside(const std::string& line) {
+  std::cerr << "zrschedd: " << line << "\n";
+  zrschedd::LogEntrySetAside(line);
 }
 
 // The service's identifier in the shared block is its process id, which
@@ -57,12 +53,12 @@ int Serve() {
   zrschedd::SignalWatch signals;
   try {
     const std::string root = RootDirectory();
-    zrtools::StatusFile status;
-    MakeLogFolder();
+    const zrtools::ServiceFolders folders(ReportSetAside);
+    zrtools::StatusFile status(folders);
     PublishIdentity();
     zrschedd::LogServiceStarting();
     std::cerr << "zrschedd: running, root " << root << ", state " << zrtools::ServiceFolder() << "\n";
-    zrschedd::ServiceLoop(root, status, signals).Run();
+    zrschedd::ServiceLoop(root, folders, status, signals).Run();
     Interface_ResetSST_ID();
     return 0;
   } catch (const std::exception& e) {

@@ -58,4 +58,6 @@ void LogRunSkipped(const std::string& label) {
   Log(EVENTLOG_WARNING_TYPE, kText, "Task " + label + " is still running: this run is skipped");
 }
 
+void LogEntrySetAside(const std::string& what) { Log(EVENTLOG_WARNING_TYPE, kText, "zrschedd: " + what); }
+
 }  // namespace zrschedd

@@ -20,5 +20,6 @@ void LogTaskStartedBy(const std::string& label, unsigned uid);                  
 void LogTaskNotStarted(const std::string& label, const std::string& why);          // 100, error
 void LogTaskEnded(const std::string& label, const std::string& how, bool failed);  // 100
 void LogRunSkipped(const std::string& label);                                      // 100, warning
+void LogEntrySetAside(const std::string& what);                                    // 100, warning
 
 }  // namespace zrschedd

@@ -52,12 +52,11 @@ std::optional<std::vector<unsigned>> AllTaskIds() {
   return ids;
 }
 
-std::string LogPath(unsigned id) { return zrtools::ServiceFolder() + "/logs/task-" + std::to_string(id) + ".log"; }
-
 }  // namespace
 
-ServiceLoop::ServiceLoop(const std::string& root, zrtools::StatusFile& status, const SignalWatch& signals)
-    : status_(status), signals_(signals), store_(root), started_(Now()) {}
+ServiceLoop::ServiceLoop(const std::string& root, const zrtools::ServiceFolders& folders, zrtools::StatusFile& status,
+                         const SignalWatch& signals)
+    : folders_(folders), status_(status), signals_(signals), store_(root), started_(Now()) {}
 
 void ServiceLoop::Run() {
   StartUp();
@@ -136,7 +135,7 @@ void ServiceLoop::Start(unsigned id, CTime now, unsigned asked_by) {
     } else {
       LogTaskStartedBy(label, asked_by);
     }
-    const Launch launch = LaunchTask(id, task, LogPath(id));
+    const Launch launch = LaunchTask(id, task, folders_);
     if (launch.error.empty()) {
       running_.Add(launch.pid, {id, label, now});
     } else {

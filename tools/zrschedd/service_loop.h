@@ -9,6 +9,7 @@
 
 #include "due_table.h"
 #include "running_tasks.h"
+#include "service_folders.h"
 #include "service_status.h"
 #include "signal_watch.h"
 #include "store_watch.h"
@@ -19,7 +20,8 @@ namespace zrschedd {
 class ServiceLoop {
  public:
   // root: the scheduler's root directory, with its final separator.
-  ServiceLoop(const std::string& root, zrtools::StatusFile& status, const SignalWatch& signals);
+  ServiceLoop(const std::string& root, const zrtools::ServiceFolders& folders, zrtools::StatusFile& status,
+              const SignalWatch& signals);
 
   // Runs until a stop is asked, then stops the running tasks.
   void Run();
@@ -34,6 +36,7 @@ class ServiceLoop {
   void Handle(UINT message, UINT wparam, LONG lparam);
   void WriteStatus();
 
+  const zrtools::ServiceFolders& folders_;
   zrtools::StatusFile& status_;
   const SignalWatch& signals_;
   StoreWatch store_;

@@ -20,6 +20,8 @@ extern char** environ;
 namespace zrschedd {
 namespace {
 
+using zrtools::OwnedFd;
+
 constexpr const char* kDefaultPath = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
 
 // What the child process reports through its pipe when it cannot become
@@ -144,12 +146,12 @@ std::string FailureText(const Prepared& prepared, const ChildFailure& failure) {
 
 }  // namespace
 
-Launch LaunchTask(unsigned id, const CTaskConfig& task, const std::string& log_path) {
+Launch LaunchTask(unsigned id, const CTaskConfig& task, const zrtools::ServiceFolders& folders) {
   Prepared prepared;
   std::string error = Prepare(id, task, prepared);
   if (!error.empty()) return {-1, error};
-  OwnedFd log(open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0640));
-  if (!log.Valid()) return {-1, "log file " + log_path + ": " + std::strerror(errno)};
+  const OwnedFd log = folders.OpenLog("task-" + std::to_string(id) + ".log", error);
+  if (!log.Valid()) return {-1, error};
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {-1, std::string("pipe: ") + std::strerror(errno)};
   OwnedFd report_read(pipe_ends[0]), report_write(pipe_ends[1]);

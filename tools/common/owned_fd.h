@@ -4,12 +4,22 @@
 
 #include <unistd.h>
 
-namespace zrschedd {
+#include <utility>
+
+namespace zrtools {
 
 class OwnedFd {
  public:
   explicit OwnedFd(int fd = -1) : fd_(fd) {}
   ~OwnedFd() { Reset(); }
+  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OwnedFd& operator=(OwnedFd&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
 
@@ -24,4 +34,4 @@ class OwnedFd {
   int fd_;
 };
 
-}  // namespace zrschedd
+}  // namespace zrtools
