@@ -13,6 +13,7 @@
 
 #include "engine_test_support.h"
 #include "platform/time_zone.h"
+#include "support/calendar_fields.h"
 #include "zrsched/sched_config.h"
 
 using namespace engine_test;
@@ -125,14 +126,8 @@ std::optional<int64_t> ModelRun(const CTaskConfig& task, const ModelClock& clock
   if (now < start.GetTime() && task.Exclusion(start) == 0) return start.GetTime();
   int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0;
   std::sscanf(task.DateHour.GetString(), "%d/%d/%d %d:%d:%d", &day, &month, &year, &hour, &minute, &second);
-  struct tm fields = {};
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  const int64_t start_wall = clock.WallClockOfReading(zrsched::SecondsOfUtcFields(fields));
+  const int64_t start_wall =
+      clock.WallClockOfReading(zrsched::SecondsOfUtcFields(CalendarFields(year, month, day, hour, minute, second)));
   const int64_t period = task.Freq.GetSec();
   std::optional<int64_t> best;
   // A run lies within a few hours of its wall clock.

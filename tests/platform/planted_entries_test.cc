@@ -36,6 +36,7 @@
 #include "support/as_other_user.h"
 #include "support/datagram_listener.h"
 #include "support/environment_variable.h"
+#include "support/run_under_alarm.h"
 #include "support/temp_folder.h"
 #include "support/temp_state_dir.h"
 #include "zrsched/directories.h"
@@ -49,18 +50,7 @@ constexpr const char* kPrecious = "precious, not to be touched\n";
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-// What a caller's child process came to: its exit code, or minus the
-// signal that ended it (SIGALRM for a hang, SIGBUS or SIGSEGV for a crash).
-int RunUnderAlarm(const std::function<int()>& call) {
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(kAlarmSeconds);
-    _exit(call());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-}
+int RunUnderAlarm(const std::function<int()>& call) { return ::RunUnderAlarm(call, kAlarmSeconds); }
 
 // Makes a forked child nobody, a member of group alone, for good.
 void BecomeMember(gid_t group) {

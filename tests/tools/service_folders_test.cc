@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +28,7 @@
 #include "service_folders.h"
 #include "service_status.h"
 #include "support/as_other_user.h"
+#include "support/run_under_alarm.h"
 #include "support/temp_folder.h"
 #include "support/temp_state_dir.h"
 
@@ -60,17 +60,7 @@ std::string ReadAll(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-// The exit code of call run in a child, or minus the signal that ended it.
-int RunUnderAlarm(const std::function<int()>& call) {
-  const pid_t child = fork();
-  if (child == 0) {
-    alarm(kAlarmSeconds);
-    _exit(call());
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
-  return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
-}
+int RunUnderAlarm(const std::function<int()>& call) { return ::RunUnderAlarm(call, kAlarmSeconds); }
 
 // What a starting service does, then a task's start: its folders, its
 // status file, the log of task 1.
