@@ -44,12 +44,14 @@ int64_t FileClockNow() {
   return Nanoseconds(now);
 }
 
+// A look, not a use: it is taken by name, without the walk that every
+// open, change and removal takes. A folder swapped on the way can only show
+// another file's state, never the state of the file that was there (inode,
+// birth and times tell them apart), so what is decided on a state that
+// matches still holds, and anything else goes on to the walk.
 FileOutcome StateOfFile(const std::string& path, FileState* state) {
-  const StateLocation at(path);
   struct statx st;
-  if (!at.Reached() || statx(at.folder(), at.name(), AT_SYMLINK_NOFOLLOW, kFileStateFields, &st) != 0) {
-    return OpenFailure();
-  }
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, kFileStateFields, &st) != 0) return OpenFailure();
   *state = StateOfStatx(st);
   return FileOutcome::kDone;
 }
