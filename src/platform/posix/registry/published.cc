@@ -117,7 +117,7 @@ LONG ReplacePublishedCopy(sqlite3* hive) {
   if (fd < 0) return ErrorFromErrno(errno) == ERROR_ACCESS_DENIED ? ERROR_ACCESS_DENIED : ERROR_REGISTRY_IO_FAILED;
   LONG result = WriteCopy(hive, temporary);
   if (result == ERROR_SUCCESS && fsync(fd) != 0) result = ERROR_REGISTRY_IO_FAILED;
-  close(fd);
+  if (close(fd) != 0 && result == ERROR_SUCCESS) result = ERROR_REGISTRY_IO_FAILED;
   if (result == ERROR_SUCCESS && RenameStateFile(temporary, PublishedHivePath()) != 0) {
     result = ERROR_REGISTRY_IO_FAILED;
   }
